@@ -1,0 +1,131 @@
+#include "command_line.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "app/action_boundary.h"
+#include "app/command_line_form.h"
+#include "app/event_loop_pause.h"
+#include "app/form_window.h"
+#include "app/session.h"
+#include "scan/scan_sequence.h"
+
+#ifndef SURVEY_FORM_VERSION
+#define SURVEY_FORM_VERSION "unknown"
+#endif
+
+namespace survey {
+
+namespace {
+
+struct CommonOptions {
+    std::optional<std::filesystem::path> settingsFile;
+    std::optional<std::uint64_t> seed;
+};
+
+void addCommonOptions(CLI::App& command, CommonOptions& options) {
+    command.add_option("--settings", options.settingsFile,
+                       "Settings file (INI); secrets are read from secrets.ini beside it. "
+                       "Default: $XDG_CONFIG_HOME/survey-form/settings.ini, else the embedded "
+                       "demonstration settings");
+    command.add_option("--seed", options.seed,
+                       "Seed for the pseudo-random profile values, for a reproducible run "
+                       "(default: seeded from the system, so every run differs)");
+}
+
+int runWindow(int argc, char** argv, const CommonOptions& options) {
+    QApplication qt(argc, argv);
+    std::optional<Session> session;
+    if (!runAction("Start-up",
+                   [&] { session.emplace(loadSettings(options.settingsFile, std::cerr), options.seed,
+                                         std::make_unique<EventLoopPause>()); },
+                   std::cerr))
+        return 1;
+    FormWindow* window = nullptr;
+    FormActions actions;
+    actions.scan = [&] {
+        ScanServices services = session->scanServices(std::cout, true);
+        scanForMaps(session->state(), *window, services);
+    };
+    actions.sendReport = [] { throw std::runtime_error("Send Report is not part of this build yet"); };
+    actions.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    FormWindow form(std::move(actions), session->settings().mapBase);
+    window = &form;
+    form.show();
+    return qt.exec();
+}
+
+int runHeadlessScan(int argc, char** argv, const CommonOptions& options,
+                    const std::map<Entry, std::string>& texts) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qt(argc, argv);
+    bool completed = false;
+    runAction("Profile Scan",
+              [&] {
+                  Session session(loadSettings(options.settingsFile, std::cerr), options.seed,
+                                  std::make_unique<SleepPause>());
+                  CommandLineForm form(texts, std::cerr);
+                  ScanServices services = session.scanServices(std::cout, false);
+                  completed = scanForMaps(session.state(), form, services);
+              },
+              std::cerr);
+    std::cout.flush();
+    return completed ? 0 : 1;
+}
+
+} // namespace
+
+int runProgram(int argc, char** argv) {
+    CLI::App cli{"Survey Form: fill the survey form, run a Profile Scan, and get the profile data, four "
+                 "maps, a PDF report and a ZIP archive in a folder named after the customer.\n"
+                 "The profile values are synthesised from pseudo-random ranges, not measured.",
+                 "survey-form"};
+    cli.set_version_flag("--version", "survey-form " SURVEY_FORM_VERSION);
+    CommonOptions windowOptions;
+    addCommonOptions(cli, windowOptions);
+
+    CLI::App* scan = cli.add_subcommand("scan", "Run a Profile Scan without a window; the options are the "
+                                                "form's entries (an option left out is an empty entry)");
+    CommonOptions scanOptions;
+    addCommonOptions(*scan, scanOptions);
+    std::map<Entry, std::string> texts;
+    const std::array<std::pair<const char*, Entry>, 9> entryOptions{{
+        {"--customer", Entry::name_field},
+        {"--surveyor", Entry::course_field},
+        {"--depth", Entry::sem_field},
+        {"--lat", Entry::form_no_field},
+        {"--lon", Entry::contact_no_field},
+        {"--from", Entry::From_email_id_field},
+        {"--passcode", Entry::mailCode_id_field},
+        {"--to", Entry::To_email_id_field},
+        {"--location", Entry::address_field},
+    }};
+    std::array<std::string, 9> values;
+    for (std::size_t i = 0; i < entryOptions.size(); ++i)
+        scan->add_option(entryOptions[i].first, values[i]);
+
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int status = cli.exit(error);
+        return status == 0 ? 0 : 2;
+    }
+
+    if (scan->parsed()) {
+        for (std::size_t i = 0; i < entryOptions.size(); ++i)
+            texts[entryOptions[i].second] = values[i];
+        return runHeadlessScan(argc, argv, scanOptions, texts);
+    }
+    return runWindow(argc, argv, windowOptions);
+}
+
+} // namespace survey

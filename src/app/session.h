@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include "core/clock.h"
+#include "core/random_ints.h"
+#include "core/settings.h"
+#include "scan/scan_services.h"
+#include "survey/survey_state.h"
+
+namespace survey {
+
+/// Everything one run of the program shares between its actions: settings, the survey record and the
+/// services a scan uses.
+class Session {
+public:
+    Session(Settings settings, std::optional<std::uint64_t> seed, std::unique_ptr<Pause> pause);
+    ~Session();
+
+    const Settings& settings() const { return settings_; }
+    SurveyState& state() { return state_; }
+    /// The services for a scan that shows its figures (`showFigures`) or only saves them.
+    ScanServices scanServices(std::ostream& out, bool showFigures);
+
+private:
+    Settings settings_;
+    SurveyState state_;
+    std::unique_ptr<WifiControl> wifi_;
+    std::unique_ptr<Pause> pause_;
+    SystemRandomInts random_;
+    SystemClock clock_;
+};
+
+} // namespace survey

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace survey {
+
+/// A wireless network interface as the platform names it.
+struct WirelessInterface {
+    std::string id;          // platform handle (a D-Bus object path, a device name ...)
+    std::string description; // human-readable name
+};
+
+/// A network profile to be stored for an interface.
+struct NetworkProfile {
+    std::string ssid;
+    std::string authentication;             // "open"
+    std::vector<std::string> keyManagement; // {"WPA2PSK"}
+    std::string cipher;                     // "CCMP"
+    std::string key;                        // pre-shared key; never printed
+};
+
+/// A profile as stored by the platform.
+struct StoredProfile {
+    std::string id;   // platform handle
+    std::string name; // display name, usually the SSID
+};
+
+enum class InterfaceState { Disconnected, Inactive, Other };
+
+/// The wireless operations the unit link needs. Each throws std::runtime_error when the platform refuses.
+class WifiControl {
+public:
+    virtual ~WifiControl() = default;
+    /// The machine's wireless interfaces, in the platform's order.
+    virtual std::vector<WirelessInterface> interfaces() = 0;
+    /// The profiles stored for the interface.
+    virtual std::vector<StoredProfile> storedProfiles(const WirelessInterface& iface) = 0;
+    /// Asks the interface to leave its network.
+    virtual void disconnect(const WirelessInterface& iface) = 0;
+    /// The interface's connection state.
+    virtual InterfaceState state(const WirelessInterface& iface) = 0;
+    /// Stores the profile for the interface and returns the stored profile.
+    virtual StoredProfile addProfile(const WirelessInterface& iface, const NetworkProfile& profile) = 0;
+    /// Starts association with the stored profile's network.
+    virtual void connect(const WirelessInterface& iface, const StoredProfile& profile) = 0;
+};
+
+} // namespace survey

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "form_view.h"
+#include "survey_state.h"
+
+namespace survey {
+
+/// An entry whose text is not the number it must be.
+class NumberEntryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Completeness check: true when at least one of the nine entries holds text (a single blank counts),
+/// and then the focus moves to the Customer Name entry; false, with the focus left alone, otherwise.
+bool insert(FormView& form);
+
+/// Copies every filled entry into the record, in the fixed order customer, surveyor, place, depth range,
+/// latitude, longitude, coordinate texts, recipient, sender, pass code. Empty entries leave their fields.
+/// Throws NumberEntryError at the first number that cannot be read; the steps before it stay applied.
+void InputFromUnit(const FormView& form, SurveyState& state);
+
+/// The Depth Range entry's text read as a whole number; throws NumberEntryError otherwise (empty included).
+std::int64_t readDepthRange(const std::string& text);
+
+} // namespace survey

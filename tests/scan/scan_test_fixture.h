@@ -1,0 +1,58 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/clock.h"
+#include "core/pause.h"
+#include "core/random_ints.h"
+#include "core/settings.h"
+#include "scan/scan_sequence.h"
+#include "scan/wifi/simulated_wifi.h"
+#include "support/fake_form.h"
+#include "support/temp_dir.h"
+
+namespace survey::testing {
+
+/// A pause that only records what it was asked to wait.
+class RecordingPause final : public Pause {
+public:
+    std::vector<std::chrono::milliseconds> waits;
+    void wait(std::chrono::milliseconds duration) override { waits.push_back(duration); }
+};
+
+inline std::string readWholeFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// A scan in a fresh working folder with the embedded settings, a simulated unit and a fake form.
+class ScanFixture : public ::testing::Test {
+protected:
+    ScanFixture() : working_(dir_.path()), settings_(embeddedDefaultSettings()), random_(7) {}
+
+    bool scan() {
+        ScanServices services{settings_, wifi_, pause_, random_, clock_, out_, false};
+        return scanForMaps(state_, form_, services);
+    }
+    const std::filesystem::path& dir() const { return dir_.path(); }
+
+    TempDir dir_;
+    WorkingFolder working_;
+    Settings settings_;
+    SurveyState state_;
+    FakeForm form_;
+    SimulatedWifi wifi_;
+    RecordingPause pause_;
+    SystemRandomInts random_;
+    SystemClock clock_;
+    std::ostringstream out_;
+};
+
+} // namespace survey::testing
