@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto back = survey::parseDecimalReal(text);
     if (!back)
         std::abort();
-    if (std::isnan(value) ? !std::isnan(*back) : (*back != value || std::signbit(*back) != std::signbit(value)))
+    if (std::isnan(value) ? !std::isnan(*back)
+                          : (*back != value || std::signbit(*back) != std::signbit(value)))
         std::abort();
     const double magnitude = std::fabs(value);
     const bool fixed = magnitude >= 1e-4 && magnitude < 1e16;

@@ -9,7 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() / ("survey-fuzz-settings-" + std::to_string(getpid()));
+        auto path =
+            std::filesystem::temp_directory_path() / ("survey-fuzz-settings-" + std::to_string(getpid()));
         std::filesystem::create_directories(path);
         return path;
     }();

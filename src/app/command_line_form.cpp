@@ -12,6 +12,8 @@ std::string CommandLineForm::entryText(Entry entry) const {
 
 void CommandLineForm::focusEntry(Entry) {}
 
-void CommandLineForm::showError(const std::string& message) { failures_ << message << std::endl; }
+void CommandLineForm::showError(const std::string& message) {
+    failures_ << message << std::endl;
+}
 
 } // namespace survey

@@ -88,8 +88,10 @@ FormWindow::FormWindow(FormActions actions, std::optional<std::string> mapBase, 
             [this] { runAction("Profile Scan", actions_.scan, std::cerr); });
     connect(emailButton, &QPushButton::clicked, this,
             [this] { runAction("Send Report", actions_.sendReport, std::cerr); });
-    connect(geoButton, &QPushButton::clicked, this,
-            [this] { runAction("Geo-Location", [this] { geoPoint(); }, std::cerr); });
+    connect(geoButton, &QPushButton::clicked, this, [this] {
+        runAction(
+            "Geo-Location", [this] { geoPoint(); }, std::cerr);
+    });
 
     // The grid keeps its natural size in the top-left corner, as a fixed form does.
     grid->setRowStretch(16, 1);
@@ -109,10 +111,9 @@ QLabel* FormWindow::addLabel(const char* objectName, const char* text, int row, 
 
 void FormWindow::addEntries() {
     using Handler = void (FormWindow::*)();
-    constexpr std::array<Handler, 8> returnHandlers{&FormWindow::focus1, &FormWindow::focus2,
-                                                    &FormWindow::focus3, &FormWindow::focus4,
-                                                    &FormWindow::focus5, &FormWindow::focus6,
-                                                    &FormWindow::focus7, &FormWindow::focus8};
+    constexpr std::array<Handler, 8> returnHandlers{
+        &FormWindow::focus1, &FormWindow::focus2, &FormWindow::focus3, &FormWindow::focus4,
+        &FormWindow::focus5, &FormWindow::focus6, &FormWindow::focus7, &FormWindow::focus8};
     for (std::size_t i = 0; i < allEntries.size(); ++i) {
         auto* field = new QLineEdit(this);
         field->setObjectName(QString::fromUtf8(entryName(allEntries[i]).data()));
@@ -136,11 +137,17 @@ QPushButton* FormWindow::addButton(const char* objectName, const QString& text, 
     return button;
 }
 
-QLineEdit* FormWindow::entry(Entry which) const { return entries_[static_cast<std::size_t>(which)]; }
+QLineEdit* FormWindow::entry(Entry which) const {
+    return entries_[static_cast<std::size_t>(which)];
+}
 
-std::string FormWindow::entryText(Entry which) const { return entry(which)->text().toStdString(); }
+std::string FormWindow::entryText(Entry which) const {
+    return entry(which)->text().toStdString();
+}
 
-void FormWindow::focusEntry(Entry which) { entry(which)->setFocus(Qt::OtherFocusReason); }
+void FormWindow::focusEntry(Entry which) {
+    entry(which)->setFocus(Qt::OtherFocusReason);
+}
 
 void FormWindow::showError(const std::string& message) {
     error_->setText(QString::fromStdString(message));
@@ -162,13 +169,29 @@ void FormWindow::geoPoint() {
         actions_.openUrl(url);
 }
 
-void FormWindow::focus1() { focusEntry(Entry::course_field); }
-void FormWindow::focus2() { focusEntry(Entry::sem_field); }
-void FormWindow::focus3() { focusEntry(Entry::form_no_field); }
-void FormWindow::focus4() { focusEntry(Entry::contact_no_field); }
-void FormWindow::focus5() { focusEntry(Entry::From_email_id_field); }
-void FormWindow::focus6() { focusEntry(Entry::mailCode_id_field); }
-void FormWindow::focus7() { focusEntry(Entry::To_email_id_field); }
-void FormWindow::focus8() { focusEntry(Entry::address_field); }
+void FormWindow::focus1() {
+    focusEntry(Entry::course_field);
+}
+void FormWindow::focus2() {
+    focusEntry(Entry::sem_field);
+}
+void FormWindow::focus3() {
+    focusEntry(Entry::form_no_field);
+}
+void FormWindow::focus4() {
+    focusEntry(Entry::contact_no_field);
+}
+void FormWindow::focus5() {
+    focusEntry(Entry::From_email_id_field);
+}
+void FormWindow::focus6() {
+    focusEntry(Entry::mailCode_id_field);
+}
+void FormWindow::focus7() {
+    focusEntry(Entry::To_email_id_field);
+}
+void FormWindow::focus8() {
+    focusEntry(Entry::address_field);
+}
 
 } // namespace survey

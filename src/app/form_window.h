@@ -17,14 +17,14 @@ namespace survey {
 
 /// What the form's buttons start beyond the window itself.
 struct FormActions {
-    std::function<void()> scan;       // Profile Scan
-    std::function<void()> sendReport; // Send Report
+    std::function<void()> scan;               // Profile Scan
+    std::function<void()> sendReport;         // Send Report
     std::function<void(const QUrl&)> openUrl; // Geo-Location's browser request
 };
 
 /// The operator's form: nine entries, four buttons and the error label, on a fixed grid.
 class FormWindow final : public QWidget, public FormView {
-public:
+  public:
     /// `mapBase` is the web map service's scheme and host; without it Geo-Location reports a failure.
     FormWindow(FormActions actions, std::optional<std::string> mapBase, QWidget* parent = nullptr);
 
@@ -48,7 +48,7 @@ public:
     void focus7();
     void focus8();
 
-private:
+  private:
     QLabel* addLabel(const char* objectName, const char* text, int row, int column);
     void addEntries();
     QPushButton* addButton(const char* objectName, const QString& text, int row, int column);

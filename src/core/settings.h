@@ -11,7 +11,7 @@ namespace survey {
 
 /// A settings or secrets file that cannot be used; the text names the file and, where it applies, the key.
 class SettingsError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -24,12 +24,12 @@ struct Settings {
 
     std::optional<std::string> defaultSurveyor; // survey/default_surveyor
 
-    UnitBackend unitBackend = UnitBackend::Simulated;          // unit/backend
-    std::optional<std::string> unitAddress;                   // unit/address
-    std::optional<double> probeTimeoutSeconds;                // unit/probe_timeout_s
-    std::chrono::milliseconds disconnectPause{1000};          // unit/disconnect_pause_ms (simulated only)
-    std::chrono::milliseconds joinPause{30000};               // unit/join_pause_ms (simulated only)
-    std::optional<std::string> unitKey;                       // secret unit/key
+    UnitBackend unitBackend = UnitBackend::Simulated; // unit/backend
+    std::optional<std::string> unitAddress;           // unit/address
+    std::optional<double> probeTimeoutSeconds;        // unit/probe_timeout_s
+    std::chrono::milliseconds disconnectPause{1000};  // unit/disconnect_pause_ms (simulated only)
+    std::chrono::milliseconds joinPause{30000};       // unit/join_pause_ms (simulated only)
+    std::optional<std::string> unitKey;               // secret unit/key
 
     std::optional<std::string> mapBase;  // links/map_base: scheme and host, no trailing slash
     std::optional<std::string> makerUrl; // links/maker_url

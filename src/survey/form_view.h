@@ -20,9 +20,9 @@ enum class Entry {
 };
 
 inline constexpr std::array<Entry, 9> allEntries{
-    Entry::name_field,          Entry::course_field,      Entry::sem_field,
-    Entry::form_no_field,       Entry::contact_no_field,  Entry::From_email_id_field,
-    Entry::mailCode_id_field,   Entry::To_email_id_field, Entry::address_field,
+    Entry::name_field,        Entry::course_field,      Entry::sem_field,
+    Entry::form_no_field,     Entry::contact_no_field,  Entry::From_email_id_field,
+    Entry::mailCode_id_field, Entry::To_email_id_field, Entry::address_field,
 };
 
 /// The widget name of an entry, e.g. "name_field".
@@ -30,7 +30,7 @@ std::string_view entryName(Entry entry);
 
 /// The form as the scan sequence sees it. The window and the command line each provide one.
 class FormView {
-public:
+  public:
     virtual ~FormView() = default;
     /// The entry's text exactly as typed; empty when nothing is typed.
     virtual std::string entryText(Entry entry) const = 0;

@@ -23,7 +23,7 @@ struct SurveyState {
     std::string lon_str = "80.194524";
     double source1 = 150;
     double source2 = 200;
-    std::optional<double> source3; // drawn by the depth step before any reader
+    std::optional<double> source3;       // drawn by the depth step before any reader
     std::optional<std::string> toaddr;   // default recipient setting
     std::optional<std::string> fromaddr; // default sender setting
     std::optional<std::string> passcode; // mail password secret

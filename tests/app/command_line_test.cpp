@@ -53,7 +53,8 @@ TEST(CommandLine, UsageErrorsAndHelp) {
 TEST(CommandLine, BadSettingsFileIsAClearFailure) {
     testing::TempDir dir;
     std::ofstream(dir.path() / "settings.ini") << "[unit]\nbackend=carrier-pigeon\n";
-    const ProgramRun run = runProgram(dir.path(), {"scan", "--settings", "settings.ini", "--customer", "Acme"});
+    const ProgramRun run =
+        runProgram(dir.path(), {"scan", "--settings", "settings.ini", "--customer", "Acme"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("unit/backend"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "Acme"));

@@ -14,7 +14,7 @@ namespace survey {
 namespace {
 
 class FormWindowTest : public ::testing::Test {
-protected:
+  protected:
     FormWindowTest() {
         actions_.scan = [this] {
             ++scans_;
@@ -61,9 +61,9 @@ TEST_F(FormWindowTest, WidgetsSitInTheirGridCells) {
         int column;
     };
     const Case cases[] = {
-        {"heading", 0, 1},   {"name", 1, 0},        {"name_field", 1, 1},        {"course_field", 2, 1},
-        {"sem", 3, 0},       {"form_no_field", 4, 1}, {"mailCode_id", 7, 0},    {"address_field", 9, 1},
-        {"clear1", 10, 1},   {"scan", 11, 2},       {"email", 12, 1},            {"geo", 12, 2},
+        {"heading", 0, 1}, {"name", 1, 0},          {"name_field", 1, 1},  {"course_field", 2, 1},
+        {"sem", 3, 0},     {"form_no_field", 4, 1}, {"mailCode_id", 7, 0}, {"address_field", 9, 1},
+        {"clear1", 10, 1}, {"scan", 11, 2},         {"email", 12, 1},      {"geo", 12, 2},
         {"error", 15, 0},
     };
     auto* grid = qobject_cast<QGridLayout*>(window_->layout());
@@ -124,10 +124,18 @@ TEST_F(FormWindowTest, TabFollowsCreationOrder) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         order.push_back(QApplication::focusWidget()->objectName());
     }
-    const std::vector<QString> expected{"course_field",        "sem_field",         "form_no_field",
-                                        "contact_no_field",    "From_email_id_field", "mailCode_id_field",
-                                        "To_email_id_field",   "address_field",     "clear1",
-                                        "scan",                "email",             "geo"};
+    const std::vector<QString> expected{"course_field",
+                                        "sem_field",
+                                        "form_no_field",
+                                        "contact_no_field",
+                                        "From_email_id_field",
+                                        "mailCode_id_field",
+                                        "To_email_id_field",
+                                        "address_field",
+                                        "clear1",
+                                        "scan",
+                                        "email",
+                                        "geo"};
     EXPECT_EQ(order, expected);
 }
 

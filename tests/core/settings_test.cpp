@@ -15,20 +15,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void writeFile(const fs::path& file, const std::string& text, fs::perms mode = fs::perms::owner_read |
-                                                                                 fs::perms::owner_write) {
+void writeFile(const fs::path& file, const std::string& text,
+               fs::perms mode = fs::perms::owner_read | fs::perms::owner_write) {
     std::ofstream(file) << text;
     fs::permissions(file, mode);
 }
 
 TEST(Settings, ReadsEveryKeyAndTheSecrets) {
     testing::TempDir dir;
-    writeFile(dir.path() / "settings.ini", "[survey]\ndefault_surveyor=Ravi K\n"
-                                           "[unit]\nbackend=networkmanager\naddress=http://192.168.4.1\n"
-                                           "probe_timeout_s=2.5\ndisconnect_pause_ms=10\njoin_pause_ms=20\n"
-                                           "[links]\nmap_base=https://maps.test\nmaker_url=https://maker.test\n"
-                                           "[mail]\nserver=smtp.test:2525\nsender=a@test\nrecipient=b@test\n"
-                                           "ca_file=/etc/ca.pem\n");
+    writeFile(dir.path() / "settings.ini",
+              "[survey]\ndefault_surveyor=Ravi K\n"
+              "[unit]\nbackend=networkmanager\naddress=http://192.168.4.1\n"
+              "probe_timeout_s=2.5\ndisconnect_pause_ms=10\njoin_pause_ms=20\n"
+              "[links]\nmap_base=https://maps.test\nmaker_url=https://maker.test\n"
+              "[mail]\nserver=smtp.test:2525\nsender=a@test\nrecipient=b@test\n"
+              "ca_file=/etc/ca.pem\n");
     writeFile(dir.path() / "secrets.ini", "[unit]\nkey=12345678\n[mail]\npassword=s3cret\n");
     const Settings s = loadSettingsFile(dir.path() / "settings.ini");
     EXPECT_EQ(s.defaultSurveyor, "Ravi K");
@@ -60,9 +61,9 @@ TEST(Settings, NothingConfiguredMeansNoValues) {
 TEST(Settings, RefusesSecretsReadableByOthers) {
     testing::TempDir dir;
     writeFile(dir.path() / "settings.ini", "[unit]\nbackend=simulated\n");
-    for (const auto mode : {fs::perms::owner_read | fs::perms::group_read,
-                            fs::perms::owner_read | fs::perms::others_read,
-                            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write}) {
+    for (const auto mode :
+         {fs::perms::owner_read | fs::perms::group_read, fs::perms::owner_read | fs::perms::others_read,
+          fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write}) {
         writeFile(dir.path() / "secrets.ini", "[mail]\npassword=s3cret\n", mode);
         try {
             loadSettingsFile(dir.path() / "settings.ini");

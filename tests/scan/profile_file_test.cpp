@@ -12,8 +12,13 @@ TEST(CsvField, QuotesOnlyWhereNeeded) {
         const char* field;
     };
     const Case cases[] = {
-        {"12.5", "12.5"},       {"", ""},           {" padded ", " padded "}, {"a,b", "\"a,b\""},
-        {"say \"hi\"", "\"say \"\"hi\"\"\""},      {"two\nlines", "\"two\nlines\""}, {"cr\r", "\"cr\r\""},
+        {"12.5", "12.5"},
+        {"", ""},
+        {" padded ", " padded "},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"cr\r", "\"cr\r\""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(csvField(c.text), c.field) << c.text;

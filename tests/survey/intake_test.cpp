@@ -27,10 +27,10 @@ TEST(Completeness, AnyFilledEntryPassesAndFocusesCustomerName) {
 TEST(Intake, CopiesFilledEntriesExactlyAsTyped) {
     SurveyState state;
     FakeForm form;
-    form.texts = {{Entry::name_field, " Acme Ltd "},   {Entry::course_field, "ravi"},
-                  {Entry::sem_field, " 300 "},         {Entry::form_no_field, "13"},
-                  {Entry::contact_no_field, "80.5"},   {Entry::From_email_id_field, "from"},
-                  {Entry::mailCode_id_field, "p w"},   {Entry::To_email_id_field, "to"},
+    form.texts = {{Entry::name_field, " Acme Ltd "},  {Entry::course_field, "ravi"},
+                  {Entry::sem_field, " 300 "},        {Entry::form_no_field, "13"},
+                  {Entry::contact_no_field, "80.5"},  {Entry::From_email_id_field, "from"},
+                  {Entry::mailCode_id_field, "p w"},  {Entry::To_email_id_field, "to"},
                   {Entry::address_field, "Two Words"}};
     InputFromUnit(form, state);
     EXPECT_EQ(state.CustomerName, " Acme Ltd ");
