@@ -1,6 +1,10 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/pause.h"
@@ -10,6 +14,21 @@
 
 namespace survey {
 
+/// What the unit link keeps once it has run: the wireless interface in use and the profiles stored for it
+/// before the unit's profile was added. Each unit check replaces both.
+struct UnitLinkState {
+    std::optional<WirelessInterface> iface;
+    std::vector<StoredProfile> aprofiles;
+};
+
+/// Where the unit is and how the unit link waits.
+struct UnitLinkSetup {
+    std::string address;                             // the unit's HTTP root
+    std::chrono::milliseconds disconnectPause{1000}; // after the disconnect, before the state is read
+    std::chrono::milliseconds joinPause{30000};      // after the connect, before the probe
+    bool keyRequired = true; // false: without a configured unit key the profile carries an empty key
+};
+
 /// What a Profile Scan uses besides the survey record and the form.
 struct ScanServices {
     const Settings& settings;
@@ -17,8 +36,10 @@ struct ScanServices {
     Pause& pause;
     RandomInts& random;
     const Clock& clock;
-    std::ostream& out;         // diagnostic lines of the scan
-    bool showFigures = true;   // false on the command line: figures are saved, never shown
+    std::ostream& out;       // diagnostic lines of the scan
+    bool showFigures = true; // false on the command line: figures are saved, never shown
+    UnitLinkSetup unit{};
+    UnitLinkState* unitLink = nullptr; // where the unit link keeps its state; null keeps it for one call
 };
 
 } // namespace survey

@@ -14,7 +14,9 @@ std::vector<StoredProfile> SimulatedWifi::storedProfiles(const WirelessInterface
     return stored_;
 }
 
-void SimulatedWifi::disconnect(const WirelessInterface& iface) { calls_.push_back("disconnect " + iface.id); }
+void SimulatedWifi::disconnect(const WirelessInterface& iface) {
+    calls_.push_back("disconnect " + iface.id);
+}
 
 InterfaceState SimulatedWifi::state(const WirelessInterface& iface) {
     calls_.push_back("state " + iface.id);
@@ -25,7 +27,8 @@ StoredProfile SimulatedWifi::addProfile(const WirelessInterface& iface, const Ne
     calls_.push_back("addProfile " + iface.id + " " + profile.ssid);
     added_.push_back(profile);
     StoredProfile stored{"sim-profile-" + profile.ssid, profile.ssid};
-    if (std::none_of(stored_.begin(), stored_.end(), [&](const StoredProfile& p) { return p.id == stored.id; }))
+    if (std::none_of(stored_.begin(), stored_.end(),
+                     [&](const StoredProfile& p) { return p.id == stored.id; }))
         stored_.push_back(stored);
     return stored;
 }

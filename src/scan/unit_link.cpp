@@ -1,0 +1,91 @@
+#include "unit_link.h"
+
+#include <QStringDecoder>
+
+#include <stdexcept>
+
+#include "scan/byte_literal.h"
+#include "scan/http_probe.h"
+
+namespace survey {
+
+namespace {
+
+std::string unitKey(const ScanServices& services) {
+    if (services.settings.unitKey)
+        return *services.settings.unitKey;
+    if (services.unit.keyRequired)
+        throw std::runtime_error("the unit key is not configured: set unit/key in secrets.ini beside the "
+                                 "settings file (" +
+                                 services.settings.origin + ")");
+    return {};
+}
+
+NetworkProfile unitProfile(const std::string& uName, const std::string& key) {
+    return NetworkProfile{uName, "open", {"WPA2PSK"}, "CCMP", key};
+}
+
+WirelessInterface firstInterface(WifiControl& wifi) {
+    const auto interfaces = wifi.interfaces();
+    if (interfaces.empty())
+        throw std::runtime_error("no wireless interface found: the unit's access point cannot be joined");
+    return interfaces.front();
+}
+
+void requireDisconnected(WifiControl& wifi, const WirelessInterface& iface) {
+    const InterfaceState state = wifi.state(iface);
+    if (state != InterfaceState::Disconnected && state != InterfaceState::Inactive)
+        throw std::runtime_error("the wireless interface " + iface.description +
+                                 " is still connected after the disconnect");
+}
+
+bool isStrictUtf8(const std::string& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    [[maybe_unused]] const QString text =
+        decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    return !decoder.hasError();
+}
+
+} // namespace
+
+void ConnectZentrovik(const std::string& uName, ScanServices& services) {
+    const std::string key = unitKey(services);
+    UnitLinkState callOnly;
+    UnitLinkState& link = services.unitLink ? *services.unitLink : callOnly;
+    link = UnitLinkState{};
+    WifiControl& wifi = services.wifi;
+
+    link.iface = firstInterface(wifi);
+    const WirelessInterface& iface = *link.iface;
+    link.aprofiles = wifi.storedProfiles(iface);
+    wifi.disconnect(iface);
+    services.pause.wait(services.unit.disconnectPause);
+    requireDisconnected(wifi, iface);
+    const StoredProfile stored = wifi.addProfile(iface, unitProfile(uName, key));
+    wifi.connect(iface, stored);
+    services.pause.wait(services.unit.joinPause);
+}
+
+bool checkSense(const std::string& sensor, FormView& form, ScanServices& services) {
+    try {
+        const std::string body = httpGet(sensor, probeLimits(services.settings.probeTimeoutSeconds));
+        services.out << "the value of n is:  " << byteLiteral(body) << std::endl;
+        if (!isStrictUtf8(body))
+            throw ProbeError("the unit at " + sensor + " answered with a body that is not valid UTF-8");
+    } catch (const ProbeError&) {
+        form.showError(sensorErrorMessage);
+        throw;
+    }
+    return true;
+}
+
+void checkSensors(FormView& form, ScanServices& services) {
+    if (services.unit.address.empty())
+        throw std::runtime_error(
+            "the unit address is not configured: set unit/address in the settings file (" +
+            services.settings.origin + ")");
+    ConnectZentrovik(unitNetworkName, services);
+    checkSense(services.unit.address, form, services);
+}
+
+} // namespace survey
