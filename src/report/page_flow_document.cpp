@@ -1,0 +1,308 @@
+#include "page_flow_document.h"
+
+#include <hpdf.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QString>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+namespace survey {
+
+namespace {
+
+constexpr double pointsPerMm = 72.0 / 25.4;
+
+/// The one place where page coordinates change units and origin: millimetres from the top-left corner
+/// become points from the bottom-left corner, which is how the PDF library draws.
+HPDF_Point toPdf(double xMm, double yMm) {
+    return {static_cast<HPDF_REAL>(xMm * pointsPerMm),
+            static_cast<HPDF_REAL>((PageFlowDocument::pageHeight - yMm) * pointsPerMm)};
+}
+
+HPDF_REAL toPoints(double mm) {
+    return static_cast<HPDF_REAL>(mm * pointsPerMm);
+}
+
+std::string describeCharacter(char32_t code) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(code));
+    return buffer;
+}
+
+/// The core fonts carry WinAnsi, which shows Latin-1 one byte per character.
+std::string latin1FromUtf8(const std::string& text) {
+    const QString decoded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    for (const char32_t code : decoded.toUcs4())
+        if (code > 0xFF)
+            throw ReportError("the core fonts of the report carry only Latin-1 characters, and " +
+                              describeCharacter(code) + " in \"" + text + "\" is not one of them");
+    const QByteArray bytes = decoded.toLatin1();
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+std::string coreFontName(const std::string& family, const std::string& style) {
+    static const std::map<std::string, std::array<std::string, 4>> names = {
+        {"Helvetica", {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique"}},
+        {"Times", {"Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic"}},
+        {"Courier", {"Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique"}},
+    };
+    static const std::map<std::string, std::size_t> styles = {
+        {"", 0}, {"B", 1}, {"I", 2}, {"BI", 3}, {"IB", 3}};
+    const auto found = names.find(family == "Arial" ? "Helvetica" : family);
+    const auto styleFound = styles.find(style);
+    if (found == names.end() || styleFound == styles.end())
+        throw ReportError("no core font for family \"" + family + "\" with style \"" + style + "\"");
+    return found->second[styleFound->second];
+}
+
+/// The PNG as packed 8-bit RGB rows; any transparency is laid over white paper.
+QImage opaqueRgb(const std::filesystem::path& file) {
+    if (!std::filesystem::is_regular_file(file))
+        throw ReportError("the image " + file.string() + " does not exist");
+    QImage image;
+    if (!image.load(QString::fromStdString(file.string()), "PNG") || image.isNull())
+        throw ReportError("the image " + file.string() + " cannot be read as PNG");
+    if (image.hasAlphaChannel()) {
+        QImage paper(image.size(), QImage::Format_RGB32);
+        paper.fill(Qt::white);
+        QPainter painter(&paper);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        image = paper;
+    }
+    return image.convertToFormat(QImage::Format_RGB888);
+}
+
+std::string packedRows(const QImage& rgb) {
+    const auto rowBytes = static_cast<std::size_t>(rgb.width()) * 3;
+    std::string bytes(rowBytes * static_cast<std::size_t>(rgb.height()), '\0');
+    for (int row = 0; row < rgb.height(); ++row)
+        std::memcpy(bytes.data() + rowBytes * static_cast<std::size_t>(row), rgb.constScanLine(row),
+                    rowBytes);
+    return bytes;
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty())
+        return;
+    for (auto pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+        text.replace(pos, from.size(), to);
+}
+
+} // namespace
+
+/// The PDF library's document with its first recorded error. The library reports errors through a
+/// callback; we only record them there and throw from our own code.
+struct PageFlowDocument::Library {
+    HPDF_Doc doc = nullptr;
+    HPDF_STATUS error = HPDF_OK;
+    HPDF_STATUS detail = HPDF_OK;
+    std::map<std::string, HPDF_Font> fonts;
+
+    static void HPDF_STDCALL onError(HPDF_STATUS errorNo, HPDF_STATUS detailNo, void* userData) {
+        auto* self = static_cast<Library*>(userData);
+        if (self->error == HPDF_OK) {
+            self->error = errorNo;
+            self->detail = detailNo;
+        }
+    }
+
+    Library() : doc(HPDF_New(&Library::onError, this)) {
+        if (!doc)
+            throw ReportError("the PDF library cannot create a document");
+    }
+    ~Library() { HPDF_Free(doc); }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    /// Throws when the library has reported an error since the last check.
+    void check(const char* what) {
+        if (error == HPDF_OK)
+            return;
+        char code[64];
+        std::snprintf(code, sizeof code, " (PDF library error 0x%04X, detail %u)",
+                      static_cast<unsigned>(error), static_cast<unsigned>(detail));
+        forgetError();
+        throw ReportError(std::string("the report document failed to ") + what + code);
+    }
+
+    void forgetError() {
+        error = HPDF_OK;
+        detail = HPDF_OK;
+        HPDF_ResetError(doc);
+    }
+
+    HPDF_Font font(const std::string& name) {
+        if (const auto found = fonts.find(name); found != fonts.end())
+            return found->second;
+        HPDF_Font loaded = HPDF_GetFont(doc, name.c_str(), "WinAnsiEncoding");
+        check("load a core font");
+        fonts.emplace(name, loaded);
+        return loaded;
+    }
+};
+
+PageFlowDocument::PageFlowDocument() : library_(std::make_unique<Library>()) {
+    HPDF_SetCompressionMode(library_->doc, HPDF_COMP_ALL);
+    library_->check("set up compression");
+    coreFont_ = coreFontName("Times", "");
+    family_ = "Times";
+}
+
+PageFlowDocument::~PageFlowDocument() = default;
+
+void PageFlowDocument::aliasNbPages(std::string alias) {
+    alias_ = std::move(alias);
+}
+
+void PageFlowDocument::addPage() {
+    const std::string family = family_;
+    const std::string style = style_;
+    const double size = fontSizePt_;
+    if (!pages_.empty())
+        endPage();
+    pages_.emplace_back();
+    x_ = margin;
+    y_ = margin;
+    inHeader_ = true;
+    header();
+    inHeader_ = false;
+    setFont(family, style, size);
+}
+
+void PageFlowDocument::endPage() {
+    inFooter_ = true;
+    footer();
+    inFooter_ = false;
+}
+
+void PageFlowDocument::setFont(const std::string& family, const std::string& style, double sizePt) {
+    coreFont_ = coreFontName(family, style);
+    library_->font(coreFont_);
+    family_ = family;
+    style_ = style;
+    fontSizePt_ = sizePt;
+}
+
+void PageFlowDocument::breakPageFor(double h) {
+    if (y_ + h <= breakLine || inHeader_ || inFooter_)
+        return;
+    const double keptX = x_;
+    addPage();
+    x_ = keptX;
+}
+
+double PageFlowDocument::textWidth(const std::string& latin1) const {
+    const HPDF_TextWidth width =
+        HPDF_Font_TextWidth(library_->fonts.at(coreFont_), reinterpret_cast<const HPDF_BYTE*>(latin1.data()),
+                            static_cast<HPDF_UINT>(latin1.size()));
+    library_->check("measure a text");
+    return width.width / 1000.0 * fontSizePt_ / pointsPerMm;
+}
+
+void PageFlowDocument::cell(double w, double h, const std::string& text, bool lineBreak, Align align) {
+    if (pages_.empty() || closed_)
+        throw ReportError("a cell needs an open page");
+    const std::string latin1 = latin1FromUtf8(text);
+    breakPageFor(h);
+    if (w == 0)
+        w = pageWidth - margin - x_;
+    if (!latin1.empty()) {
+        const double offset = align == Align::Centre ? (w - textWidth(latin1)) / 2 : cellMargin;
+        const double fontSizeMm = fontSizePt_ / pointsPerMm;
+        pages_.back().emplace_back(
+            TextRun{coreFont_, fontSizePt_, x_ + offset, y_ + h / 2 + 0.3 * fontSizeMm, latin1});
+    }
+    if (lineBreak) {
+        x_ = margin;
+        y_ += h;
+    } else {
+        x_ += w;
+    }
+}
+
+void PageFlowDocument::ln(double h) {
+    x_ = margin;
+    y_ += h;
+}
+
+void PageFlowDocument::setY(double y) {
+    x_ = margin;
+    y_ = y >= 0 ? y : pageHeight + y;
+}
+
+void PageFlowDocument::image(const std::filesystem::path& file, double w, double h) {
+    if (pages_.empty() || closed_)
+        throw ReportError("an image needs an open page");
+    const QImage rgb = opaqueRgb(file);
+    const std::string rows = packedRows(rgb);
+    HPDF_Image loaded = HPDF_LoadRawImageFromMem(
+        library_->doc, reinterpret_cast<const HPDF_BYTE*>(rows.data()), static_cast<HPDF_UINT>(rgb.width()),
+        static_cast<HPDF_UINT>(rgb.height()), HPDF_CS_DEVICE_RGB, 8);
+    library_->check("embed an image");
+    breakPageFor(h);
+    pages_.back().emplace_back(ImageBox{loaded, x_, y_, w, h});
+    y_ += h;
+}
+
+void PageFlowDocument::render() {
+    HPDF_Doc doc = library_->doc;
+    const std::string total = std::to_string(pages_.size());
+    for (const auto& marks : pages_) {
+        HPDF_Page page = HPDF_AddPage(doc);
+        HPDF_Page_SetWidth(page, toPoints(pageWidth));
+        HPDF_Page_SetHeight(page, toPoints(pageHeight));
+        for (const auto& mark : marks) {
+            if (const auto* run = std::get_if<TextRun>(&mark)) {
+                std::string text = run->latin1;
+                replaceAll(text, alias_, total);
+                const HPDF_Point at = toPdf(run->x, run->baseline);
+                HPDF_Page_BeginText(page);
+                HPDF_Page_SetFontAndSize(page, library_->fonts.at(run->coreFont),
+                                         static_cast<HPDF_REAL>(run->sizePt));
+                HPDF_Page_TextOut(page, at.x, at.y, text.c_str());
+                HPDF_Page_EndText(page);
+            } else {
+                const auto& box = std::get<ImageBox>(mark);
+                const HPDF_Point bottomLeft = toPdf(box.x, box.y + box.h);
+                HPDF_Page_DrawImage(page, static_cast<HPDF_Image>(box.image), bottomLeft.x, bottomLeft.y,
+                                    toPoints(box.w), toPoints(box.h));
+            }
+        }
+        library_->check("draw a page");
+    }
+}
+
+std::string PageFlowDocument::output() {
+    if (closed_)
+        throw ReportError("the document has been output already");
+    if (pages_.empty())
+        addPage();
+    endPage();
+    closed_ = true;
+    render();
+
+    HPDF_Doc doc = library_->doc;
+    HPDF_SetPageLayout(doc, HPDF_PAGE_LAYOUT_ONE_COLUMN);
+    HPDF_Destination fitWidth = HPDF_Page_CreateDestination(HPDF_GetPageByIndex(doc, 0));
+    HPDF_Destination_SetFitH(fitWidth, toPoints(pageHeight));
+    HPDF_SetOpenAction(doc, fitWidth);
+    library_->check("set the viewer hints");
+
+    HPDF_SaveToStream(doc);
+    library_->check("compose the file");
+    std::string bytes(HPDF_GetStreamSize(doc), '\0');
+    auto size = static_cast<HPDF_UINT32>(bytes.size());
+    // Reading the whole stream ends at its end, which the library reports as an error of its own.
+    if (HPDF_ReadFromStream(doc, reinterpret_cast<HPDF_BYTE*>(bytes.data()), &size) == HPDF_STREAM_EOF)
+        library_->forgetError();
+    library_->check("read the composed file");
+    bytes.resize(size);
+    return bytes;
+}
+
+} // namespace survey

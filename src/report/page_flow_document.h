@@ -1,0 +1,121 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace survey {
+
+/// A document that cannot be composed: a text outside Latin-1, an unreadable image, a PDF library error.
+class ReportError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+/// A flowing A4 portrait document measured in millimetres from the page's top-left corner, drawn with the
+/// standard core fonts. Cells, line breaks and images advance a cursor; content that would cross the break
+/// line 277 mm below the top edge goes to a new page. Pages pass through the hooks `header` (when a page
+/// begins) and `footer` (when it ends). Nothing reaches the PDF library's pages before `output`, which
+/// knows the page total and replaces the total-page alias in every text.
+class PageFlowDocument {
+  public:
+    enum class Align { Left, Centre };
+
+    static constexpr double pageWidth = 210.0;
+    static constexpr double pageHeight = 297.0;
+    static constexpr double margin = 10.0;
+    static constexpr double breakLine = 277.0;
+    static constexpr double cellMargin = 1.0;
+
+    PageFlowDocument();
+    virtual ~PageFlowDocument();
+    PageFlowDocument(const PageFlowDocument&) = delete;
+    PageFlowDocument& operator=(const PageFlowDocument&) = delete;
+
+    /// Every occurrence of `alias` in page text becomes the page total when the document is output.
+    void aliasNbPages(std::string alias = "{nb}");
+
+    /// Ends the current page (its `footer` runs), starts the next with the cursor at the top-left margins,
+    /// runs `header`, then selects again the font that was current before.
+    void addPage();
+
+    /// Selects a core font: family "Arial" (taken as Helvetica), "Helvetica", "Times" or "Courier";
+    /// style "", "B", "I" or "BI"; size in points. Throws ReportError for another family or style.
+    void setFont(const std::string& family, const std::string& style, double sizePt);
+
+    /// A borderless text cell of width `w` (0: to the right margin) and height `h` at the cursor.
+    /// Breaks the page first when the cell would cross the break line (never inside a hook).
+    /// `text` is UTF-8; a character outside Latin-1 throws ReportError. Text is never wrapped or clipped.
+    /// With `lineBreak` the cursor goes to the left margin below the cell, otherwise to the cell's right.
+    void cell(double w, double h, const std::string& text = "", bool lineBreak = false,
+              Align align = Align::Left);
+
+    /// Cursor to the left margin and `h` lower.
+    void ln(double h);
+
+    /// Cursor to the left margin at `y`; a negative `y` counts up from the bottom edge.
+    void setY(double y);
+
+    /// The PNG `file` scaled to exactly `w` x `h` with its top-left corner at the cursor, breaking the page
+    /// first when it would cross the break line; the cursor then moves down by `h`.
+    /// Throws ReportError when the file is missing or is not a readable PNG.
+    void image(const std::filesystem::path& file, double w, double h);
+
+    /// Number of the current page, counted from 1 (0 before the first page).
+    int pageNo() const { return static_cast<int>(pages_.size()); }
+
+    double x() const { return x_; }
+    double y() const { return y_; }
+
+    /// Ends the last page and returns the finished PDF file, opening fitted to the page width in one
+    /// continuous column. The document takes no more content afterwards.
+    std::string output();
+
+  protected:
+    /// Runs when a page begins, with the cursor at the top-left margins.
+    virtual void header() {}
+    /// Runs when a page ends.
+    virtual void footer() {}
+
+  private:
+    struct Library;
+    struct TextRun {
+        std::string coreFont;
+        double sizePt;
+        double x;
+        double baseline;
+        std::string latin1;
+    };
+    struct ImageBox {
+        void* image; // the library's image object
+        double x;
+        double y;
+        double w;
+        double h;
+    };
+    using Mark = std::variant<TextRun, ImageBox>;
+
+    void breakPageFor(double h);
+    void endPage();
+    double textWidth(const std::string& latin1) const;
+    void render();
+
+    std::unique_ptr<Library> library_;
+    std::vector<std::vector<Mark>> pages_;
+    std::string alias_;
+    std::string coreFont_;
+    std::string family_;
+    std::string style_;
+    double fontSizePt_ = 12.0;
+    double x_ = margin;
+    double y_ = margin;
+    bool inHeader_ = false;
+    bool inFooter_ = false;
+    bool closed_ = false;
+};
+
+} // namespace survey

@@ -1,0 +1,128 @@
+#include "survey_report.h"
+
+#include <QSaveFile>
+#include <QString>
+
+#include <array>
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "core/decimal_text.h"
+#include "report/pdf_document.h"
+
+namespace survey {
+
+namespace {
+
+const std::string& required(const std::optional<std::string>& value, const char* what) {
+    if (!value)
+        throw std::runtime_error(std::string("the survey report needs ") + what + ", which has no value yet");
+    return *value;
+}
+
+const std::string& requiredSetting(const std::optional<std::string>& value, const char* key) {
+    if (!value)
+        throw SettingsError(std::string("the survey report needs the setting ") + key + ", which is not set");
+    return *value;
+}
+
+std::string titleText(const SurveyState& state) {
+    return "Survey Report for  " + state.SurveyorName.value_or("") + " (" + state.placeName + ")";
+}
+
+std::string sourceLine(int number, double depth) {
+    return "Source " + std::to_string(number) + " : " + decimalText(depth) + " (m)";
+}
+
+std::vector<std::string> detailLines(const SurveyState& state) {
+    if (!state.source3)
+        throw std::runtime_error("the survey report needs the third source depth, which has not been drawn");
+    return {
+        "Customer Name: " + *state.CustomerName,
+        "Surveyor Name: " + state.SurveyorName.value_or(""),
+        "Latitude: " + state.lat_str,
+        "Longitude: " + state.lon_str,
+        "Surface Type: " + state.surface,
+        sourceLine(1, state.source1),
+        sourceLine(2, state.source2),
+        sourceLine(3, *state.source3),
+        "Reports are generated based on the unit's inbuilt sensors which survey the geological structure,",
+        "geography of the area and the required tolerance. Then the equipment does the necessary calculation",
+        "to arrive at result. Depending on the rock permiability factor,the quality,quantity and quantum of ",
+        "water is projected. This projection is true to (90 to 97 %), except where some Morphological "
+        "Structure",
+        " may be in varied condition or any human errors encountered during survey.",
+    };
+}
+
+void writeWhole(const std::string& file, const std::string& bytes) {
+    QSaveFile saved(QString::fromStdString(file));
+    if (!saved.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the report " + file + ": " +
+                                 saved.errorString().toStdString());
+    if (saved.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+        !saved.commit())
+        throw std::runtime_error("cannot write the report " + file + ": " +
+                                 saved.errorString().toStdString());
+}
+
+} // namespace
+
+std::string reportTimeStamp(const LocalTime& time) {
+    static constexpr std::array<const char*, 12> months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::tm& at = time.calendar;
+    const int month = at.tm_mon >= 0 && at.tm_mon < 12 ? at.tm_mon : 0;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%02d-%s-%04d (%02d:%02d:%02d.%06d)", at.tm_mday, months[month],
+                  at.tm_year + 1900, at.tm_hour, at.tm_min, at.tm_sec, time.microsecond);
+    return buffer;
+}
+
+void writeSurveyReport(const SurveyState& state, const Settings& settings, const Clock& clock,
+                       std::ostream& out) {
+    const std::string& folder = required(state.path, "the customer folder");
+    const std::string& customer = required(state.CustomerName, "a customer name");
+    const std::string& mapBase = requiredSetting(settings.mapBase, "links/map_base");
+    const std::string& makerUrl = requiredSetting(settings.makerUrl, "links/maker_url");
+    const std::vector<std::string> lines = detailLines(state);
+    const auto image = [&folder](const char* name) { return folder + "/" + name; };
+
+    PDF pdf;
+    pdf.aliasNbPages("{nb}");
+    pdf.addPage();
+
+    const std::string stamp = reportTimeStamp(clock.now());
+    out << "Current Timestamp : " << ' ' << stamp << std::endl;
+
+    pdf.setFont("Times", "", 20);
+    pdf.cell(40, 0);
+    pdf.cell(0, 10, titleText(state), true);
+    pdf.setFont("Times", "", 15);
+    pdf.cell(60, 0);
+    pdf.cell(0, 10, stamp, true);
+    pdf.image(image("4.png"), 200, 110);
+    pdf.cell(0, 10, "", true);
+    pdf.image(image("1.png"), 200, 100);
+    pdf.cell(0, 10, "", true);
+    pdf.image(image("2.png"), 200, 110);
+    pdf.cell(20, 0);
+    pdf.cell(0, 10, mapBase + "/maps/@" + state.lat_str + "," + state.lon_str + ",20z", true);
+    pdf.image(image("3.png"), 200, 110);
+    pdf.setFont("Times", "", 20);
+    pdf.cell(30, 0);
+    pdf.cell(0, 10, titleText(state), true);
+    pdf.setFont("Times", "B", 12);
+    for (const std::string& line : lines) {
+        pdf.cell(10, 0);
+        pdf.cell(0, 10, line, true);
+    }
+    pdf.cell(40, 0);
+    pdf.cell(0, 10, "For more information refer to: " + makerUrl, true);
+
+    writeWhole(folder + "/" + customer + ".pdf", pdf.output());
+}
+
+} // namespace survey

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "core/clock.h"
+#include "core/settings.h"
+#include "survey/survey_state.h"
+
+namespace survey {
+
+/// The report's time stamp, "%d-%b-%Y (%H:%M:%S.%f)" with English month abbreviations in any locale:
+/// "07-Jun-2026 (09:05:03.500000)".
+std::string reportTimeStamp(const LocalTime& time);
+
+/// Writes the three-page survey report `path`/`CustomerName`.pdf from the survey record, the images
+/// 4.png, 1.png, 2.png and 3.png of the customer folder, the map base address and the maker's address,
+/// and prints "Current Timestamp :  " + the time stamp on `out`.
+/// The file appears only complete: it is composed in memory, written to a temporary file in the customer
+/// folder and renamed over the report, so a failure leaves any earlier report as it was.
+/// An unset surveyor name prints as empty text. Throws (ReportError, SettingsError, std::runtime_error)
+/// for a missing image, a PNG that cannot be read, a text outside Latin-1, an unset customer name, folder
+/// or third source depth, a missing links/map_base or links/maker_url setting, or a file that cannot be
+/// written.
+void writeSurveyReport(const SurveyState& state, const Settings& settings, const Clock& clock,
+                       std::ostream& out);
+
+} // namespace survey

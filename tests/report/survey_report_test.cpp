@@ -1,0 +1,358 @@
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "pdf_reader.h"
+#include "report/page_flow_document.h"
+#include "report_fixture.h"
+#include "support/fake_form.h"
+#include "survey/intake.h"
+
+namespace survey::testing {
+namespace {
+
+constexpr double tolerance = 0.5; // mm
+
+/// Ascender and descender of a core font (its AFM metrics), which place a word's box around its baseline.
+struct FontMetrics {
+    double ascent;
+    double descent;
+};
+constexpr FontMetrics times{0.683, -0.217};
+constexpr FontMetrics helvetica{0.718, -0.207};
+
+/// One line of text as a reader sees it: the words that share a baseline, joined by single blanks.
+struct TextLine {
+    int page;
+    double xMin;
+    double yMin;
+    double yMax;
+    std::string text;
+};
+
+std::vector<TextLine> textLines(const std::vector<PdfWord>& words) {
+    std::vector<TextLine> lines;
+    for (const auto& word : words) {
+        if (!lines.empty() && lines.back().page == word.page &&
+            std::abs(lines.back().yMin - word.yMin) < 0.01)
+            lines.back().text += " " + word.text;
+        else
+            lines.push_back({word.page, word.xMin, word.yMin, word.yMax, word.text});
+    }
+    return lines;
+}
+
+const TextLine* findLine(const std::vector<TextLine>& lines, int page, const std::string& start) {
+    const auto found = std::find_if(lines.begin(), lines.end(), [&](const TextLine& line) {
+        return line.page == page && line.text.rfind(start, 0) == 0;
+    });
+    return found == lines.end() ? nullptr : &*found;
+}
+
+/// The top of the 10 mm cell that set this line: the baseline lies at top + 5 + 0.3 x the font size.
+double cellTop(const TextLine& line, FontMetrics font) {
+    const double size = (line.yMax - line.yMin) / (font.ascent - font.descent);
+    const double baseline = line.yMin + font.ascent * size;
+    return baseline - 5.0 - 0.3 * size;
+}
+
+/// The box of the pixels of one colour on a page rendered at `dpi`, in millimetres.
+struct Box {
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+std::optional<Box> colourBox(const QImage& page, QColor colour, double dpi) {
+    int left = page.width(), top = page.height(), right = -1, bottom = -1;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor pixel = page.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                    std::abs(pixel.blue() - colour.blue()) >
+                30)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x + 1);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y + 1);
+        }
+    if (right < 0)
+        return std::nullopt;
+    const double mm = 25.4 / dpi;
+    return Box{left * mm, top * mm, right * mm, bottom * mm};
+}
+
+TEST(ReportTimeStamp, FormatsDayMonthYearAndMicrosecondsWithEnglishMonths) {
+    struct Case {
+        int year, month, day, hour, minute, second, microsecond;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {2026, 5, 7, 9, 5, 3, 500000, "07-Jun-2026 (09:05:03.500000)"},
+        {2027, 0, 1, 0, 0, 0, 7, "01-Jan-2027 (00:00:00.000007)"},
+        {2026, 11, 31, 23, 59, 59, 999999, "31-Dec-2026 (23:59:59.999999)"},
+        {2026, 8, 15, 12, 30, 45, 0, "15-Sep-2026 (12:30:45.000000)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        LocalTime time;
+        time.calendar.tm_year = c.year - 1900;
+        time.calendar.tm_mon = c.month;
+        time.calendar.tm_mday = c.day;
+        time.calendar.tm_hour = c.hour;
+        time.calendar.tm_min = c.minute;
+        time.calendar.tm_sec = c.second;
+        time.microsecond = c.microsecond;
+        EXPECT_EQ(reportTimeStamp(time), c.expected);
+    }
+}
+
+TEST_F(ReportFixture, IsThreeA4PagesInCoreFontsWithRgbFigures) {
+    writeReport();
+    EXPECT_EQ(out_.str(), "Current Timestamp :  07-Jun-2026 (09:05:03.500000)\n");
+
+    const auto sizes = pdfPageSizes(reportFile());
+    ASSERT_EQ(sizes.size(), 3u);
+    for (const auto& [width, height] : sizes) {
+        EXPECT_NEAR(width, 210.0, 0.1);
+        EXPECT_NEAR(height, 297.0, 0.1);
+    }
+
+    std::set<std::string> names;
+    for (const PdfFont& font : pdfFonts(reportFile())) {
+        SCOPED_TRACE(font.name);
+        names.insert(font.name);
+        EXPECT_EQ(font.type, "Type 1");
+        EXPECT_EQ(font.encoding, "WinAnsi");
+        EXPECT_FALSE(font.embedded);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"Times-Roman", "Times-Bold", "Helvetica-Oblique"}));
+
+    const auto images = pdfImages(reportFile());
+    ASSERT_EQ(images.size(), 4u);
+    const int pages[] = {1, 1, 2, 2};
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(images[i].page, pages[i]);
+        EXPECT_EQ(images[i].type, "image"); // no soft mask anywhere
+        EXPECT_EQ(images[i].colour, "rgb");
+        EXPECT_EQ(images[i].bitsPerComponent, 8);
+        EXPECT_EQ(images[i].encoding, "image"); // flate-compressed samples
+        EXPECT_EQ(images[i].width, 400);
+        EXPECT_EQ(images[i].height, 220);
+    }
+
+    const std::string bytes = readBytes(reportFile());
+    EXPECT_NE(bytes.find("/PageLayout /OneColumn"), std::string::npos);
+    EXPECT_NE(bytes.find("/FitH"), std::string::npos);
+    EXPECT_LT(bytes.size(), 20000u);
+}
+
+TEST_F(ReportFixture, PlacesEveryTextAtItsCell) {
+    writeReport();
+    const auto lines = textLines(pdfWords(reportFile()));
+    struct Case {
+        int page;
+        const char* start;
+        FontMetrics font;
+        double x; // where the text starts: the cell's x + 1 mm (+ a leading blank)
+        double y; // the cell's top
+    };
+    const double boldBlank = 12 * 0.25 * 25.4 / 72; // one blank of Times-Bold 12
+    const Case cases[] = {
+        {1, "Survey Report for", times, 51, 30},
+        {1, "07-Jun-2026 (09:05:03.500000)", times, 71, 40},
+        {1, "Page 1/3", helvetica, 97.62, 282},
+        {2, "https://maps.example.test/maps/@12.918249,80.194524,20z", times, 31, 150},
+        {2, "Page 2/3", helvetica, 97.62, 282},
+        {3, "Survey Report for", times, 41, 30},
+        {3, "Customer Name: Acme Farms", times, 21, 40},
+        {3, "Surveyor Name: Field Team 2", times, 21, 50},
+        {3, "Latitude: 12.918249", times, 21, 60},
+        {3, "Longitude: 80.194524", times, 21, 70},
+        {3, "Surface Type: Level Ground", times, 21, 80},
+        {3, "Source 1 : ", times, 21, 90},
+        {3, "Source 2 : ", times, 21, 100},
+        {3, "Source 3 : 120.0 (m)", times, 21, 110},
+        {3, "Reports are generated", times, 21, 120},
+        {3, "geography of the area", times, 21, 130},
+        {3, "to arrive at result.", times, 21, 140},
+        {3, "water is projected.", times, 21, 150},
+        {3, "may be in varied condition", times, 21 + boldBlank, 160},
+        {3, "For more information refer to: https://maker.example.test/survey", times, 51, 170},
+        {3, "Page 3/3", helvetica, 97.62, 282},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.page) + ": " + c.start);
+        const TextLine* line = findLine(lines, c.page, c.start);
+        ASSERT_NE(line, nullptr);
+        EXPECT_NEAR(line->xMin, c.x, tolerance);
+        EXPECT_NEAR(cellTop(*line, c.font), c.y, tolerance);
+    }
+    EXPECT_EQ(lines.size(), std::size(cases));
+}
+
+TEST_F(ReportFixture, TitleKeepsTwoBlanksAfterForAndOneInsideTheParenthesis) {
+    writeReport();
+    std::vector<PdfWord> title;
+    for (const PdfWord& word : pdfWords(reportFile()))
+        if (word.page == 1 && word.yMax < 40)
+            title.push_back(word);
+    ASSERT_EQ(title.size(), 8u);                // Survey Report for Field Team 2 ( Zazer)
+    const double blank = 20 * 0.25 * 25.4 / 72; // one blank of Times-Roman 20
+    EXPECT_NEAR(title[3].xMin - title[2].xMax, 2 * blank, 0.1);
+    EXPECT_EQ(title[6].text, "(");
+    EXPECT_NEAR(title[7].xMin - title[6].xMax, blank, 0.1);
+}
+
+TEST_F(ReportFixture, FiguresFillTheirBoxesAcrossTheRightMargin) {
+    writeReport();
+    const double dpi = 100;
+    runTool("pdftoppm", {"-png", "-r", "100", "-f", "1", "-l", "2", reportFile().string(),
+                         (dir_.path() / "page").string()});
+    struct Case {
+        int figure;
+        int page;
+        Box box;
+    };
+    const Case cases[] = {
+        {4, 1, {10, 50, 210, 160}},
+        {1, 1, {10, 170, 210, 270}},
+        {2, 2, {10, 40, 210, 150}},
+        {3, 2, {10, 160, 210, 270}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.figure) + ".png");
+        QImage page;
+        ASSERT_TRUE(page.load(
+            QString::fromStdString((dir_.path() / ("page-" + std::to_string(c.page) + ".png")).string())));
+        const auto box = colourBox(page, figureColour(c.figure), dpi);
+        ASSERT_TRUE(box.has_value());
+        EXPECT_NEAR(box->left, c.box.left, tolerance);
+        EXPECT_NEAR(box->top, c.box.top, tolerance);
+        EXPECT_NEAR(box->right, c.box.right, tolerance);
+        EXPECT_NEAR(box->bottom, c.box.bottom, tolerance);
+    }
+}
+
+TEST_F(ReportFixture, PrintsTheSurveyValuesAsTheFormAndTheDrawLeftThem) {
+    struct Case {
+        const char* name;
+        std::map<Entry, std::string> form;
+        std::vector<std::pair<int, std::string>> expected; // page, line as read back
+    };
+    const std::vector<Case> cases = {
+        {"default place keeps its leading blank",
+         {},
+         {{1, "Survey Report for Field Team 2 ( Zazer)\n"},
+          {3, "Survey Report for Field Team 2 ( Zazer)\n"}}},
+        {"latitude 13",
+         {{Entry::form_no_field, "13"}},
+         {{3, "\nLatitude: 13.0\n"}, {2, "/maps/@13.0,80.194524,20z\n"}}},
+        {"first source of depth 300 with k1 = 57",
+         {{Entry::sem_field, "300"}},
+         {{3, "\nSource 1 : 170.99999999999997 (m)\n"}, {3, "\nSource 2 : 225.0 (m)\n"}}},
+        {"accented Latin-1 names",
+         {{Entry::name_field, "Café Ñandú"},
+          {Entry::course_field, "José Peña Müller"},
+          {Entry::address_field, "Zürich Süd"}},
+         {{1, "Survey Report for José Peña Müller (Zürich Süd)\n"},
+          {3, "\nCustomer Name: Café Ñandú\n"},
+          {3, "\nSurveyor Name: José Peña Müller\n"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurveyState state = state_;
+        FakeForm form;
+        form.texts = c.form;
+        InputFromUnit(form, state);
+        state.source1 = static_cast<double>(state.maY) * (57 / 100.0);
+        state.source2 = static_cast<double>(state.maY) * (75 / 100.0);
+        writeSurveyReport(state, settings_, clock_, out_);
+        const auto file = folder() / (*state.CustomerName + ".pdf");
+        for (const auto& [page, text] : c.expected)
+            EXPECT_NE(pdfPageText(file, page).find(text), std::string::npos)
+                << "page " << page << ": " << text;
+    }
+}
+
+TEST_F(ReportFixture, ReplacesAnEarlierReport) {
+    writeReport();
+    state_.SurveyorName = "Second Crew";
+    writeReport();
+    EXPECT_NE(pdfPageText(reportFile(), 3).find("Surveyor Name: Second Crew"), std::string::npos);
+}
+
+TEST_F(ReportFixture, UnsetSurveyorPrintsAsEmptyText) {
+    state_.SurveyorName.reset();
+    writeReport();
+    const std::string page3 = pdfPageText(reportFile(), 3);
+    EXPECT_NE(page3.find("Survey Report for ( Zazer)\n"), std::string::npos);
+    EXPECT_NE(page3.find("\nSurveyor Name:\n"), std::string::npos);
+}
+
+TEST_F(ReportFixture, AFailureLeavesTheEarlierReportAndNoOtherFile) {
+    writeReport();
+    const std::string earlier = readBytes(reportFile());
+    struct Case {
+        const char* name;
+        std::function<void(SurveyState&, Settings&, const std::filesystem::path& folder)> spoil;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"euro sign in the surveyor name",
+         [](SurveyState& state, Settings&, auto&) { state.SurveyorName = "Team €5"; }, "U+20AC"},
+        {"Devanagari in the place name",
+         [](SurveyState& state, Settings&, auto&) { state.placeName = "नगर"; }, "U+0928"},
+        {"euro sign in the maker address",
+         [](SurveyState&, Settings& settings, auto&) { settings.makerUrl = "https://maker.example.test/€"; },
+         "U+20AC"},
+        {"missing figure",
+         [](SurveyState&, Settings&, auto& folder) { std::filesystem::remove(folder / "2.png"); }, "2.png"},
+        {"figure that is no PNG",
+         [](SurveyState&, Settings&, auto& folder) {
+             std::ofstream(folder / "3.png", std::ios::binary) << "not an image";
+         },
+         "3.png"},
+        {"no map base setting", [](SurveyState&, Settings& settings, auto&) { settings.mapBase.reset(); },
+         "links/map_base"},
+        {"no maker address setting",
+         [](SurveyState&, Settings& settings, auto&) { settings.makerUrl.reset(); }, "links/maker_url"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SurveyState savedState = state_;
+        const Settings savedSettings = settings_;
+        c.spoil(state_, settings_, folder());
+        try {
+            writeReport();
+            ADD_FAILURE() << "no failure";
+        } catch (const std::exception& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(readBytes(reportFile()), earlier);
+        std::set<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder()))
+            files.insert(entry.path().filename().string());
+        files.erase("2.png");
+        files.erase("3.png");
+        EXPECT_EQ(files, (std::set<std::string>{"1.png", "4.png", "Acme Farms.pdf"}));
+        state_ = savedState;
+        settings_ = savedSettings;
+        for (int figure = 1; figure <= 4; ++figure)
+            writeFigure(folder() / (std::to_string(figure) + ".png"), figureColour(figure));
+    }
+}
+
+TEST_F(ReportFixture, AReportPathTakenByAFolderFailsAndLeavesNoFileBehind) {
+    std::filesystem::create_directory(reportFile());
+    EXPECT_THROW(writeReport(), std::runtime_error);
+    EXPECT_TRUE(std::filesystem::is_directory(reportFile()));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder()), {}), 5);
+}
+
+} // namespace
+} // namespace survey::testing
