@@ -59,14 +59,27 @@ std::string coreFontName(const std::string& family, const std::string& style) {
     return found->second[styleFound->second];
 }
 
-/// The PNG as packed 8-bit RGB rows; any transparency is laid over white paper.
+bool isOpaque(const QImage& image) {
+    if (!image.hasAlphaChannel())
+        return true;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int row = 0; row < argb.height(); ++row) {
+        const auto* pixels = reinterpret_cast<const QRgb*>(argb.constScanLine(row));
+        for (int column = 0; column < argb.width(); ++column)
+            if (qAlpha(pixels[column]) != 255)
+                return false;
+    }
+    return true;
+}
+
+/// The PNG as 8-bit RGB; any transparency is laid over white paper.
 QImage opaqueRgb(const std::filesystem::path& file) {
     if (!std::filesystem::is_regular_file(file))
         throw ReportError("the image " + file.string() + " does not exist");
     QImage image;
     if (!image.load(QString::fromStdString(file.string()), "PNG") || image.isNull())
         throw ReportError("the image " + file.string() + " cannot be read as PNG");
-    if (image.hasAlphaChannel()) {
+    if (!isOpaque(image)) {
         QImage paper(image.size(), QImage::Format_RGB32);
         paper.fill(Qt::white);
         QPainter painter(&paper);
@@ -77,12 +90,16 @@ QImage opaqueRgb(const std::filesystem::path& file) {
     return image.convertToFormat(QImage::Format_RGB888);
 }
 
-std::string packedRows(const QImage& rgb) {
-    const auto rowBytes = static_cast<std::size_t>(rgb.width()) * 3;
-    std::string bytes(rowBytes * static_cast<std::size_t>(rgb.height()), '\0');
+/// The samples row after row without the padding that QImage may keep at the end of each row.
+QByteArray packedRows(const QImage& rgb) {
+    const auto rowBytes = static_cast<qsizetype>(rgb.width()) * 3;
+    if (rgb.bytesPerLine() == rowBytes)
+        return QByteArray::fromRawData(reinterpret_cast<const char*>(rgb.constBits()),
+                                       rowBytes * rgb.height());
+    QByteArray bytes(rowBytes * rgb.height(), Qt::Uninitialized);
     for (int row = 0; row < rgb.height(); ++row)
-        std::memcpy(bytes.data() + rowBytes * static_cast<std::size_t>(row), rgb.constScanLine(row),
-                    rowBytes);
+        std::memcpy(bytes.data() + rowBytes * row, rgb.constScanLine(row),
+                    static_cast<std::size_t>(rowBytes));
     return bytes;
 }
 
@@ -239,10 +256,10 @@ void PageFlowDocument::image(const std::filesystem::path& file, double w, double
     if (pages_.empty() || closed_)
         throw ReportError("an image needs an open page");
     const QImage rgb = opaqueRgb(file);
-    const std::string rows = packedRows(rgb);
+    const QByteArray rows = packedRows(rgb);
     HPDF_Image loaded = HPDF_LoadRawImageFromMem(
-        library_->doc, reinterpret_cast<const HPDF_BYTE*>(rows.data()), static_cast<HPDF_UINT>(rgb.width()),
-        static_cast<HPDF_UINT>(rgb.height()), HPDF_CS_DEVICE_RGB, 8);
+        library_->doc, reinterpret_cast<const HPDF_BYTE*>(rows.constData()),
+        static_cast<HPDF_UINT>(rgb.width()), static_cast<HPDF_UINT>(rgb.height()), HPDF_CS_DEVICE_RGB, 8);
     library_->check("embed an image");
     breakPageFor(h);
     pages_.back().emplace_back(ImageBox{loaded, x_, y_, w, h});
