@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/random_ints.h"
 #include "core/settings.h"
+#include "scan/embedded_unit.h"
 #include "scan/scan_services.h"
 #include "survey/survey_state.h"
 
@@ -13,7 +14,7 @@ namespace survey {
 /// Everything one run of the program shares between its actions: settings, the survey record and the
 /// services a scan uses.
 class Session {
-public:
+  public:
     Session(Settings settings, std::optional<std::uint64_t> seed, std::unique_ptr<Pause> pause);
     ~Session();
 
@@ -22,10 +23,12 @@ public:
     /// The services for a scan that shows its figures (`showFigures`) or only saves them.
     ScanServices scanServices(std::ostream& out, bool showFigures);
 
-private:
+  private:
     Settings settings_;
     SurveyState state_;
     std::unique_ptr<WifiControl> wifi_;
+    std::unique_ptr<EmbeddedUnit> embeddedUnit_; // the simulated unit's responder when no unit/address is set
+    UnitLinkState unitLink_;
     std::unique_ptr<Pause> pause_;
     SystemRandomInts random_;
     SystemClock clock_;

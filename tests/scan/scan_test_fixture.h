@@ -11,8 +11,10 @@
 #include "core/pause.h"
 #include "core/random_ints.h"
 #include "core/settings.h"
+#include "scan/embedded_unit.h"
 #include "scan/scan_sequence.h"
 #include "scan/wifi/simulated_wifi.h"
+#include "scan/wifi/wifi_backend.h"
 #include "support/fake_form.h"
 #include "support/temp_dir.h"
 
@@ -20,7 +22,7 @@ namespace survey::testing {
 
 /// A pause that only records what it was asked to wait.
 class RecordingPause final : public Pause {
-public:
+  public:
     std::vector<std::chrono::milliseconds> waits;
     void wait(std::chrono::milliseconds duration) override { waits.push_back(duration); }
 };
@@ -32,13 +34,16 @@ inline std::string readWholeFile(const std::filesystem::path& file) {
     return text.str();
 }
 
-/// A scan in a fresh working folder with the embedded settings, a simulated unit and a fake form.
+/// A scan in a fresh working folder with the embedded settings, a simulated unit answering on loopback
+/// and a fake form.
 class ScanFixture : public ::testing::Test {
-protected:
+  protected:
     ScanFixture() : working_(dir_.path()), settings_(embeddedDefaultSettings()), random_(7) {}
 
     bool scan() {
         ScanServices services{settings_, wifi_, pause_, random_, clock_, out_, false};
+        services.unit = unitLinkSetup(settings_, unit_.address());
+        services.unitLink = &unitLink_;
         return scanForMaps(state_, form_, services);
     }
     const std::filesystem::path& dir() const { return dir_.path(); }
@@ -53,6 +58,8 @@ protected:
     SystemRandomInts random_;
     SystemClock clock_;
     std::ostringstream out_;
+    EmbeddedUnit unit_;
+    UnitLinkState unitLink_;
 };
 
 } // namespace survey::testing

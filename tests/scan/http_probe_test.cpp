@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "http_test_server.h"
+#include "scan/embedded_unit.h"
+#include "scan/http_probe.h"
+
+namespace survey {
+namespace {
+
+using testing::httpReply;
+using testing::ServerBehaviour;
+using testing::TestHttpServer;
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+const ProbeLimits shortLimits{500ms, 500ms};
+
+TEST(HttpProbe, ReturnsTheWholeBodyOfA2xxReply) {
+    struct Case {
+        std::string reply;
+        std::string body;
+    };
+    const Case cases[] = {
+        {httpReply("200 OK", "OK"), "OK"},
+        {httpReply("200 OK", ""), ""},
+        {httpReply("204 No Content", ""), ""},
+        {httpReply("200 OK", "\xff\x00 tail"s), "\xff\x00 tail"s},
+        {httpReply("299 Custom", std::string(100000, 'x')), std::string(100000, 'x')},
+        // A reply that ends with the connection instead of a length.
+        {"HTTP/1.0 200 OK\r\n\r\nuntil close", "until close"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply.substr(0, 40));
+        TestHttpServer server(c.reply);
+        EXPECT_EQ(httpGet(server.url(), shortLimits), c.body);
+    }
+}
+
+TEST(HttpProbe, FailsOnStatusesOutside2xxWithoutFollowingRedirects) {
+    TestHttpServer target(httpReply("200 OK", "moved here"));
+    struct Case {
+        std::string reply;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {httpReply("404 Not Found", "missing"), "status 404"},
+        {httpReply("500 Internal Server Error", ""), "status 500"},
+        {httpReply("301 Moved Permanently", "", "Location: " + target.url() + "\r\n"), "status 301"},
+        {httpReply("302 Found", "", "Location: " + target.url() + "\r\n"), "status 302"},
+        {httpReply("300 Multiple Choices", ""), "status 300"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply.substr(0, 30));
+        TestHttpServer server(c.reply);
+        try {
+            httpGet(server.url(), shortLimits);
+            ADD_FAILURE() << "no failure";
+        } catch (const ProbeError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.expected), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_EQ(target.requests(), 0);
+}
+
+TEST(HttpProbe, FailsOnBrokenConnections) {
+    TestHttpServer reset("", ServerBehaviour::Reset);
+    TestHttpServer truncated("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nOK");
+    TestHttpServer garbage("this is not HTTP at all\r\n\r\n");
+    for (const std::string& url : {TestHttpServer::closedPortUrl(), reset.url(), truncated.url(),
+                                   garbage.url(), std::string("http://127.0.0.1:0/"), std::string()}) {
+        SCOPED_TRACE(url);
+        EXPECT_THROW(httpGet(url, shortLimits), ProbeError);
+    }
+    EXPECT_EQ(reset.requests(), 1);
+    EXPECT_EQ(truncated.requests(), 1);
+}
+
+TEST(HttpProbe, TheTimeLimitEndsAServerThatNeverAnswers) {
+    TestHttpServer silent("", ServerBehaviour::Silent);
+    const ProbeLimits limits{2000ms, 300ms};
+    try {
+        httpGet(silent.url(), limits);
+        ADD_FAILURE() << "no failure";
+    } catch (const ProbeError& error) {
+        EXPECT_NE(std::string(error.what()).find("timed out"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(silent.requests(), 1);
+}
+
+TEST(HttpProbe, LimitsComeFromTheTimeoutSetting) {
+    struct Case {
+        std::optional<double> seconds;
+        std::chrono::milliseconds limit;
+    };
+    const Case cases[] = {
+        {std::nullopt, 10000ms},
+        {0.25, 250ms},
+        {3.0, 3000ms},
+        {0.0001, 1ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds.value_or(-1));
+        const ProbeLimits limits = probeLimits(c.seconds);
+        EXPECT_EQ(limits.connect, c.limit);
+        EXPECT_EQ(limits.total, c.limit);
+    }
+}
+
+TEST(EmbeddedUnit, AnswersOkOnLoopbackAgainAndAgain) {
+    EmbeddedUnit unit;
+    EXPECT_EQ(unit.address().rfind("http://127.0.0.1:", 0), 0u) << unit.address();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(httpGet(unit.address(), shortLimits), "OK");
+    EXPECT_EQ(httpGet(unit.address() + "any/path?x=1", shortLimits), "OK");
+}
+
+TEST(EmbeddedUnit, StopsWhileAClientHoldsAConnectionOpen) {
+    std::string address;
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    {
+        EmbeddedUnit unit;
+        address = unit.address();
+        sockaddr_in remote{};
+        remote.sin_family = AF_INET;
+        remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        remote.sin_port =
+            htons(static_cast<unsigned short>(std::stoi(address.substr(address.rfind(':') + 1))));
+        ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&remote), sizeof remote), 0);
+        const char partial[] = "GET / HTTP/1.1\r\n";
+        ASSERT_GT(::send(client, partial, sizeof partial - 1, MSG_NOSIGNAL), 0);
+    }
+    ::close(client);
+    EXPECT_THROW(httpGet(address, shortLimits), ProbeError);
+}
+
+} // namespace
+} // namespace survey

@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "http_test_server.h"
+#include "scan/embedded_unit.h"
+#include "scan/http_probe.h"
+#include "scan/unit_link.h"
+#include "scan/wifi/simulated_wifi.h"
+#include "scan/wifi/wifi_backend.h"
+#include "support/fake_form.h"
+
+namespace survey {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeForm;
+using testing::httpReply;
+using testing::TestHttpServer;
+
+/// One log for the wireless calls and the pauses, so their interleaving shows.
+using Log = std::vector<std::string>;
+
+class RecordingWifi final : public WifiControl {
+  public:
+    explicit RecordingWifi(Log& log) : log_(log) {}
+
+    std::vector<WirelessInterface> found{{"dev/wlan0", "wlan0"}, {"dev/wlan1", "wlan1"}};
+    std::vector<StoredProfile> stored{{"conn/home", "Home"}};
+    InterfaceState stateAfterDisconnect = InterfaceState::Disconnected;
+    std::string refuse; // the operation that throws, if any
+    std::vector<NetworkProfile> added;
+
+    std::vector<WirelessInterface> interfaces() override {
+        record("interfaces");
+        return found;
+    }
+    std::vector<StoredProfile> storedProfiles(const WirelessInterface& iface) override {
+        record("storedProfiles " + iface.id);
+        return stored;
+    }
+    void disconnect(const WirelessInterface& iface) override { record("disconnect " + iface.id); }
+    InterfaceState state(const WirelessInterface& iface) override {
+        record("state " + iface.id);
+        return stateAfterDisconnect;
+    }
+    StoredProfile addProfile(const WirelessInterface& iface, const NetworkProfile& profile) override {
+        record("addProfile " + iface.id + " " + profile.ssid);
+        added.push_back(profile);
+        stored.push_back({"conn/" + profile.ssid, profile.ssid});
+        return stored.back();
+    }
+    void connect(const WirelessInterface& iface, const StoredProfile& profile) override {
+        record("connect " + iface.id + " " + profile.id);
+    }
+
+  private:
+    void record(const std::string& call) {
+        log_.push_back(call);
+        if (call.rfind(refuse, 0) == 0 && !refuse.empty())
+            throw std::runtime_error(refuse + " refused by the platform");
+    }
+    Log& log_;
+};
+
+class LoggingPause final : public Pause {
+  public:
+    explicit LoggingPause(Log& log) : log_(log) {}
+    void wait(std::chrono::milliseconds duration) override {
+        log_.push_back("pause " + std::to_string(duration.count()));
+    }
+
+  private:
+    Log& log_;
+};
+
+class UnitLink : public ::testing::Test {
+  protected:
+    UnitLink() {
+        settings_.unitKey = "40930017";
+        settings_.probeTimeoutSeconds = 2.0;
+    }
+
+    ScanServices services(const std::string& address) {
+        ScanServices s{settings_, wifi_, pause_, random_, clock_, out_, false};
+        s.unit.address = address;
+        s.unitLink = &link_;
+        return s;
+    }
+
+    Log log_;
+    Settings settings_;
+    RecordingWifi wifi_{log_};
+    LoggingPause pause_{log_};
+    SystemRandomInts random_{1};
+    SystemClock clock_;
+    std::ostringstream out_;
+    FakeForm form_;
+    UnitLinkState link_;
+};
+
+TEST_F(UnitLink, JoinsWaitsAndProbesInOrder) {
+    EmbeddedUnit unit;
+    ScanServices s = services(unit.address());
+    checkSensors(form_, s);
+
+    const Log expected{"interfaces",
+                       "storedProfiles dev/wlan0",
+                       "disconnect dev/wlan0",
+                       "pause 1000",
+                       "state dev/wlan0",
+                       "addProfile dev/wlan0 Zentrovik3D",
+                       "connect dev/wlan0 conn/Zentrovik3D",
+                       "pause 30000"};
+    EXPECT_EQ(log_, expected);
+    ASSERT_EQ(wifi_.added.size(), 1u);
+    const NetworkProfile& profile = wifi_.added.front();
+    EXPECT_EQ(profile.ssid, "Zentrovik3D");
+    EXPECT_EQ(profile.authentication, "open");
+    EXPECT_EQ(profile.keyManagement, std::vector<std::string>{"WPA2PSK"});
+    EXPECT_EQ(profile.cipher, "CCMP");
+    EXPECT_EQ(profile.key, "40930017");
+
+    EXPECT_EQ(out_.str(), "the value of n is:  b'OK'\n");
+    EXPECT_TRUE(form_.messages.empty());
+    ASSERT_TRUE(link_.iface.has_value());
+    EXPECT_EQ(link_.iface->id, "dev/wlan0");
+    ASSERT_EQ(link_.aprofiles.size(), 1u);
+    EXPECT_EQ(link_.aprofiles.front().id, "conn/home");
+}
+
+TEST_F(UnitLink, OnlyDisconnectedOrInactivePassTheStateCheck) {
+    struct Case {
+        InterfaceState state;
+        bool passes;
+    };
+    for (const Case c : {Case{InterfaceState::Disconnected, true}, Case{InterfaceState::Inactive, true},
+                         Case{InterfaceState::Other, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.state));
+        log_.clear();
+        wifi_.stateAfterDisconnect = c.state;
+        ScanServices s = services("http://unused/");
+        if (c.passes) {
+            ConnectZentrovik("Zentrovik3D", s);
+            EXPECT_EQ(log_.back(), "pause 30000");
+        } else {
+            EXPECT_THROW(ConnectZentrovik("Zentrovik3D", s), std::runtime_error);
+            EXPECT_EQ(log_.back(), "state dev/wlan0");
+        }
+    }
+    EXPECT_TRUE(form_.messages.empty());
+}
+
+TEST_F(UnitLink, StillConnectedAfterThePauseFailsWithoutALabelMessage) {
+    EmbeddedUnit unit;
+    wifi_.stateAfterDisconnect = InterfaceState::Other;
+    ScanServices s = services(unit.address());
+    EXPECT_THROW(checkSensors(form_, s), std::runtime_error);
+    EXPECT_TRUE(form_.messages.empty());
+    EXPECT_TRUE(out_.str().empty());
+    EXPECT_TRUE(wifi_.added.empty());
+}
+
+TEST_F(UnitLink, NoWirelessInterfaceFailsBeforeAnyPause) {
+    EmbeddedUnit unit;
+    wifi_.found.clear();
+    link_.iface = WirelessInterface{"dev/old", "old"};
+    ScanServices s = services(unit.address());
+    EXPECT_THROW(checkSensors(form_, s), std::runtime_error);
+    EXPECT_EQ(log_, Log{"interfaces"});
+    EXPECT_TRUE(form_.messages.empty());
+    EXPECT_FALSE(link_.iface.has_value());
+}
+
+TEST_F(UnitLink, ARefusedWirelessStepEndsTheLinkWithoutALabelMessage) {
+    EmbeddedUnit unit;
+    for (const char* step : {"storedProfiles", "disconnect", "state", "addProfile", "connect"}) {
+        SCOPED_TRACE(step);
+        log_.clear();
+        wifi_.refuse = step;
+        ScanServices s = services(unit.address());
+        EXPECT_THROW(checkSensors(form_, s), std::runtime_error);
+        EXPECT_EQ(log_.back().rfind(step, 0), 0u);
+    }
+    EXPECT_TRUE(form_.messages.empty());
+    EXPECT_TRUE(out_.str().empty());
+}
+
+TEST_F(UnitLink, MissingKeyOrAddressFailsBeforeTheRadioIsTouched) {
+    EmbeddedUnit unit;
+    settings_.unitKey.reset();
+    ScanServices s = services(unit.address());
+    try {
+        checkSensors(form_, s);
+        ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("unit/key"), std::string::npos) << error.what();
+    }
+    ScanServices noAddress = services("");
+    noAddress.unit.keyRequired = false;
+    EXPECT_THROW(checkSensors(form_, noAddress), std::runtime_error);
+    EXPECT_TRUE(log_.empty());
+    EXPECT_TRUE(form_.messages.empty());
+}
+
+TEST_F(UnitLink, WithoutARequiredKeyTheProfileCarriesAnEmptyKey) {
+    EmbeddedUnit unit;
+    settings_.unitKey.reset();
+    ScanServices s = services(unit.address());
+    s.unit.keyRequired = false;
+    checkSensors(form_, s);
+    ASSERT_EQ(wifi_.added.size(), 1u);
+    EXPECT_EQ(wifi_.added.front().key, "");
+}
+
+TEST_F(UnitLink, AFailedProbeShowsTheLabelMessageAndThrowsItsCause) {
+    TestHttpServer notFound(httpReply("404 Not Found", "nothing here"));
+    for (const std::string& url : {notFound.url(), TestHttpServer::closedPortUrl()}) {
+        SCOPED_TRACE(url);
+        form_.messages.clear();
+        ScanServices s = services(url);
+        try {
+            checkSensors(form_, s);
+            ADD_FAILURE() << "no failure";
+        } catch (const ProbeError& error) {
+            EXPECT_NE(std::string(error.what()).find(url), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(form_.messages, std::vector<std::string>{"Sensor 1 Connection Error"});
+        EXPECT_EQ(log_.back(), "pause 30000");
+    }
+    EXPECT_TRUE(out_.str().empty());
+    EXPECT_EQ(out_.str().find("40930017"), std::string::npos);
+}
+
+TEST_F(UnitLink, TheReplyIsPrintedBeforeItsUtf8IsChecked) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string body;
+        std::string printed;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", "b''", true},
+        {"Gr\xc3\xbc\xc3\x9f"
+         "e \xe2\x82\xac \xf0\x9f\x98\x80",
+         "b'Gr\\xc3\\xbc\\xc3\\x9fe \\xe2\\x82\\xac \\xf0\\x9f\\x98\\x80'", true},
+        {"\0"s, "b'\\x00'", true},
+        {"bad \xff", "b'bad \\xff'", false},
+        {"\xc0\x80", "b'\\xc0\\x80'", false},                   // overlong NUL
+        {"\xed\xa0\x80", "b'\\xed\\xa0\\x80'", false},          // a surrogate half
+        {"\xf4\x90\x80\x80", "b'\\xf4\\x90\\x80\\x80'", false}, // above U+10FFFF
+        {"cut \xe2\x82", "b'cut \\xe2\\x82'", false},           // truncated sequence
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printed);
+        TestHttpServer server(httpReply("200 OK", c.body));
+        out_.str("");
+        form_.messages.clear();
+        ScanServices s = services(server.url());
+        if (c.valid) {
+            EXPECT_TRUE(checkSense(server.url(), form_, s));
+            EXPECT_TRUE(form_.messages.empty());
+        } else {
+            EXPECT_THROW(checkSense(server.url(), form_, s), ProbeError);
+            EXPECT_EQ(form_.messages, std::vector<std::string>{"Sensor 1 Connection Error"});
+        }
+        EXPECT_EQ(out_.str(), "the value of n is:  " + c.printed + "\n");
+    }
+}
+
+TEST(UnitLinkScans, EachScanAddsTheProfileAgainAndSeesTheEarlierOne) {
+    Settings settings = embeddedDefaultSettings();
+    SimulatedWifi wifi;
+    Log log;
+    LoggingPause pause(log);
+    SystemRandomInts random(1);
+    SystemClock clock;
+    std::ostringstream out;
+    FakeForm form;
+    UnitLinkState link;
+    EmbeddedUnit unit;
+    ScanServices s{settings, wifi, pause, random, clock, out, false};
+    s.unit = unitLinkSetup(settings, unit.address());
+    s.unitLink = &link;
+
+    checkSensors(form, s);
+    EXPECT_TRUE(link.aprofiles.empty());
+    checkSensors(form, s);
+    ASSERT_EQ(link.aprofiles.size(), 1u);
+    EXPECT_EQ(link.aprofiles.front().name, "Zentrovik3D");
+    EXPECT_EQ(wifi.addedProfiles().size(), 2u);
+    EXPECT_EQ(log, (Log{"pause 0", "pause 0", "pause 0", "pause 0"}));
+    EXPECT_EQ(out.str(), "the value of n is:  b'OK'\nthe value of n is:  b'OK'\n");
+}
+
+TEST(UnitLinkSetupTest, PausesAndKeyFollowTheBackend) {
+    Settings settings;
+    settings.disconnectPause = 5ms;
+    settings.joinPause = 7ms;
+    struct Case {
+        UnitBackend backend;
+        std::chrono::milliseconds disconnect;
+        std::chrono::milliseconds join;
+        bool keyRequired;
+    };
+    for (const Case c : {Case{UnitBackend::NetworkManager, 1000ms, 30000ms, true},
+                         Case{UnitBackend::Simulated, 5ms, 7ms, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.backend));
+        settings.unitBackend = c.backend;
+        const UnitLinkSetup setup = unitLinkSetup(settings, "http://192.168.4.1/");
+        EXPECT_EQ(setup.address, "http://192.168.4.1/");
+        EXPECT_EQ(setup.disconnectPause, c.disconnect);
+        EXPECT_EQ(setup.joinPause, c.join);
+        EXPECT_EQ(setup.keyRequired, c.keyRequired);
+    }
+    settings.unitBackend = UnitBackend::Simulated;
+    EXPECT_NE(dynamic_cast<SimulatedWifi*>(makeWifiControl(settings).get()), nullptr);
+}
+
+} // namespace
+} // namespace survey
