@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace survey {
+
+/// Where the mail submission server listens.
+struct MailServerAddress {
+    std::string host; // a host name, an IPv4 address or a bracketed IPv6 address
+    int port = 587;
+};
+
+/// Reads the mail/server setting: a host with an optional ":port" (587 when none is given).
+/// Throws SettingsError naming mail/server for an empty host or a port outside 1 to 65535.
+MailServerAddress parseMailServer(const std::string& setting);
+
+} // namespace survey

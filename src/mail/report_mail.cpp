@@ -1,0 +1,398 @@
+#include "report_mail.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mail/mail_server_address.h"
+
+namespace survey {
+
+namespace {
+
+constexpr const char* kSubject = "Survey Report Attached";
+constexpr const char* kText = "Survet Report attached for your Reference";
+constexpr const char* kAttachmentName = "profile.pdf";
+
+// A dead or silent server must not hold the window for minutes.
+constexpr long kConnectTimeoutMs = 10'000;
+constexpr long kReplyTimeoutSeconds = 30;
+constexpr long kSessionTimeoutMs = 120'000;
+
+// Tried in this order. curl uses one mechanism per connection and does not fall back after a refusal,
+// so each one gets its own connection.
+constexpr std::array<std::string_view, 3> kMechanisms{"CRAM-MD5", "PLAIN", "LOGIN"};
+
+struct EasyCleanup {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MimeCleanup {
+    void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+};
+struct ListCleanup {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct UrlCleanup {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using Easy = std::unique_ptr<CURL, EasyCleanup>;
+using Mime = std::unique_ptr<curl_mime, MimeCleanup>;
+using List = std::unique_ptr<curl_slist, ListCleanup>;
+using Url = std::unique_ptr<CURLU, UrlCleanup>;
+
+struct MailValues {
+    MailServerAddress server;
+    std::string from;
+    std::string to;
+    std::string password;
+    std::optional<std::string> caFile;
+};
+
+/// What the server said during one connection, as far as the delivery decisions need it.
+struct ServerReplies {
+    std::optional<std::vector<std::string>> mechanisms; // from the latest EHLO reply that listed AUTH
+    bool loggedIn = false;
+    bool heldBack = false; // the message was held back because no login had succeeded
+};
+
+void check(CURLcode code, const char* step) {
+    if (code != CURLE_OK)
+        throw MailError(std::string("cannot prepare the report mail (") + step +
+                        "): " + curl_easy_strerror(code));
+}
+
+void checkUrl(CURLUcode code, const MailServerAddress& server) {
+    if (code != CURLUE_OK)
+        throw SettingsError("mail/server '" + server.host + "': " + curl_url_strerror(code));
+}
+
+template <typename Value> void setOption(CURL* easy, CURLoption option, Value value) {
+    check(curl_easy_setopt(easy, option, value), "transfer option");
+}
+
+std::string required(const std::optional<std::string>& value, const char* missing) {
+    if (!value)
+        throw MailError(missing);
+    return *value;
+}
+
+// A line break in an address would end the SMTP command or the header early and start another.
+void refuseLineBreaks(const std::string& address, const char* what) {
+    if (address.find_first_of("\r\n") != std::string::npos)
+        throw MailError(std::string("the ") + what + " address contains a line break; nothing was sent");
+}
+
+MailValues mailValues(const SurveyState& state, const Settings& settings) {
+    MailValues values;
+    values.server = parseMailServer(required(
+        settings.mailServer, "the mail server is not configured: set mail/server in the settings file"));
+    values.from = required(state.fromaddr,
+                           "no sender address: fill in From Email id and run a scan, or set mail/sender");
+    values.to = required(state.toaddr,
+                         "no recipient address: fill in To Email id and run a scan, or set mail/recipient");
+    values.password =
+        required(state.passcode,
+                 "no mail password: fill in Pass Code and run a scan, or set mail/password in secrets.ini");
+    values.caFile = settings.mailCaFile;
+    refuseLineBreaks(values.from, "sender");
+    refuseLineBreaks(values.to, "recipient");
+    return values;
+}
+
+std::string readWhole(const std::filesystem::path& file, const std::string& failure) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    std::ifstream in(file, std::ios::binary);
+    if (ec || !in)
+        throw MailError(failure);
+    std::string bytes(size, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    if (static_cast<std::uintmax_t>(in.gcount()) != size)
+        throw MailError(failure);
+    return bytes;
+}
+
+std::string readAttachment() {
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::current_path(ec) / kAttachmentName;
+    if (!std::filesystem::is_regular_file(file, ec))
+        throw MailError(file.string() + ": not found; nothing was sent");
+    return readWhole(file, file.string() + ": cannot be read; nothing was sent");
+}
+
+List makeList(std::initializer_list<std::string> lines) {
+    List list;
+    for (const std::string& line : lines) {
+        curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+        if (!grown)
+            throw MailError("cannot prepare the report mail: out of memory");
+        static_cast<void>(list.release());
+        list.reset(grown);
+    }
+    return list;
+}
+
+void setPartHeaders(curl_mimepart* part, List headers) {
+    check(curl_mime_headers(part, headers.get(), 1), "part headers");
+    static_cast<void>(headers.release());
+}
+
+curl_mimepart* addPart(curl_mime* mime) {
+    curl_mimepart* part = curl_mime_addpart(mime);
+    if (!part)
+        throw MailError("cannot prepare the report mail: out of memory");
+    return part;
+}
+
+// curl writes its own Content-Type first; the headers given here follow in their order, and a
+// Content-Transfer-Encoding given here replaces the one curl would add.
+void addTextPart(curl_mime* mime) {
+    curl_mimepart* part = addPart(mime);
+    check(curl_mime_data(part, kText, CURL_ZERO_TERMINATED), "text part");
+    check(curl_mime_type(part, "text/plain; charset=\"us-ascii\""), "text part");
+    check(curl_mime_encoder(part, "7bit"), "text part");
+    setPartHeaders(part, makeList({"MIME-Version: 1.0", "Content-Transfer-Encoding: 7bit"}));
+}
+
+void addAttachmentPart(curl_mime* mime, const std::string& bytes) {
+    curl_mimepart* part = addPart(mime);
+    // An empty file still needs a data pointer, or curl treats the part as having no content at all.
+    check(curl_mime_data(part, bytes.empty() ? "" : bytes.data(), bytes.size()), "attachment");
+    check(curl_mime_type(part, "application/octet-stream"), "attachment");
+    check(curl_mime_encoder(part, "base64"), "attachment");
+    setPartHeaders(part,
+                   makeList({"MIME-Version: 1.0", "Content-Transfer-Encoding: base64",
+                             std::string("Content-Disposition: attachment; filename= ") + kAttachmentName}));
+}
+
+std::string upper(std::string_view text) {
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return result;
+}
+
+std::vector<std::string> words(std::string_view text) {
+    std::vector<std::string> result;
+    std::size_t start = 0;
+    while ((start = text.find_first_not_of(" \t\r\n", start)) != std::string_view::npos) {
+        const std::size_t end = std::min(text.find_first_of(" \t\r\n", start), text.size());
+        result.push_back(upper(text.substr(start, end - start)));
+        start = end;
+    }
+    return result;
+}
+
+// Sees every reply line of the server (curl hands them to the header callback).
+void noteReply(ServerReplies& replies, std::string_view line) {
+    if (line.starts_with("220")) {
+        // The greeting, or the go-ahead for TLS: what was advertised before it no longer counts.
+        replies.mechanisms.reset();
+    } else if (line.starts_with("235")) {
+        replies.loggedIn = true;
+    } else if (line.size() > 9 && line.starts_with("250") && upper(line.substr(4, 4)) == "AUTH" &&
+               (line[8] == ' ' || line[8] == '=')) {
+        replies.mechanisms = words(line.substr(9));
+    }
+}
+
+std::size_t onReplyLine(char* data, std::size_t size, std::size_t count, void* user) {
+    noteReply(*static_cast<ServerReplies*>(user), std::string_view(data, size * count));
+    return size * count;
+}
+
+// Runs after the connection phase (greeting, STARTTLS, login) and before MAIL FROM. curl skips the login
+// when the server advertises no AUTH; the message must not go out unauthenticated then.
+int beforeMailFrom(void* user, char*, char*, int, int) {
+    auto& replies = *static_cast<ServerReplies*>(user);
+    if (replies.loggedIn)
+        return CURL_PREREQFUNC_OK;
+    replies.heldBack = true;
+    return CURL_PREREQFUNC_ABORT;
+}
+
+bool contains(const std::vector<std::string>& list, std::string_view item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+std::string joined(const std::vector<std::string>& list) {
+    std::string text;
+    for (const std::string& item : list)
+        text += (text.empty() ? "" : ", ") + item;
+    return text.empty() ? "none" : text;
+}
+
+std::string systemRoots(CURL* easy) {
+    char* bundle = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_CAINFO, &bundle) != CURLE_OK || !bundle)
+        return {};
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(bundle, ec))
+        return {};
+    return readWhole(bundle, std::string(bundle) + ": the system's certificate bundle cannot be read");
+}
+
+/// One report mail: the message and the transfer settings, built without touching the network.
+class ReportDelivery {
+  public:
+    ReportDelivery(MailValues values, const std::string& attachment) : values_(std::move(values)) {
+        easy_.reset(curl_easy_init());
+        mime_.reset(easy_ ? curl_mime_init(easy_.get()) : nullptr);
+        if (!easy_ || !mime_)
+            throw MailError("cannot prepare the report mail: curl could not be initialised");
+        buildMessage(attachment);
+        configureTransport();
+    }
+
+    /// Connects, logs in and sends; at most one connection gets as far as sending.
+    void deliver() {
+        std::vector<std::string> refused;
+        std::optional<std::vector<std::string>> offered;
+        for (const std::string_view mechanism : kMechanisms) {
+            if (offered && !contains(*offered, mechanism))
+                continue;
+            ServerReplies replies;
+            const CURLcode code = attempt(mechanism, replies);
+            if (code == CURLE_OK)
+                return;
+            if (replies.mechanisms)
+                offered = replies.mechanisms;
+            if (code != CURLE_LOGIN_DENIED)
+                throw MailError(describe(code, replies));
+            if (offered && contains(*offered, mechanism))
+                refused.emplace_back(mechanism);
+        }
+        throw MailError(loginFailure(refused, offered));
+    }
+
+  private:
+    void buildMessage(const std::string& attachment) {
+        topHeaders_ = makeList({"MIME-Version: 1.0", "From: " + values_.from, "To: " + values_.to,
+                                std::string("Subject: ") + kSubject});
+        addTextPart(mime_.get());
+        addAttachmentPart(mime_.get(), attachment);
+    }
+
+    void configureTransport() {
+        CURL* easy = easy_.get();
+        setServer();
+        setOption(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        setOption(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        setOption(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        setTrustedRoots();
+        setOption(easy, CURLOPT_USERNAME, values_.from.c_str());
+        setOption(easy, CURLOPT_PASSWORD, values_.password.c_str());
+        setOption(easy, CURLOPT_MAIL_FROM, values_.from.c_str());
+        recipients_ = makeList({values_.to});
+        setOption(easy, CURLOPT_MAIL_RCPT, recipients_.get());
+        setOption(easy, CURLOPT_HTTPHEADER, topHeaders_.get());
+        setOption(easy, CURLOPT_MIMEPOST, mime_.get());
+        setOption(easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+        setOption(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, kReplyTimeoutSeconds);
+        setOption(easy, CURLOPT_TIMEOUT_MS, kSessionTimeoutMs);
+        setOption(easy, CURLOPT_NOSIGNAL, 1L);
+        setOption(easy, CURLOPT_FORBID_REUSE, 1L);
+        setOption(easy, CURLOPT_VERBOSE, 0L);
+        setOption(easy, CURLOPT_HEADERFUNCTION, onReplyLine);
+        setOption(easy, CURLOPT_PREREQFUNCTION, beforeMailFrom);
+    }
+
+    void setServer() {
+        url_.reset(curl_url());
+        if (!url_)
+            throw MailError("cannot prepare the report mail: out of memory");
+        checkUrl(curl_url_set(url_.get(), CURLUPART_SCHEME, "smtp", 0), values_.server);
+        checkUrl(curl_url_set(url_.get(), CURLUPART_HOST, values_.server.host.c_str(), 0), values_.server);
+        const std::string port = std::to_string(values_.server.port);
+        checkUrl(curl_url_set(url_.get(), CURLUPART_PORT, port.c_str(), 0), values_.server);
+        setOption(easy_.get(), CURLOPT_CURLU, url_.get());
+    }
+
+    // An extra CA file adds to the system's roots instead of replacing them.
+    void setTrustedRoots() {
+        if (!values_.caFile)
+            return;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(*values_.caFile, ec))
+            throw SettingsError("mail/ca_file '" + *values_.caFile + "': file not found");
+        const std::string extra =
+            readWhole(*values_.caFile, "mail/ca_file '" + *values_.caFile + "': cannot be read");
+        const std::string roots = systemRoots(easy_.get()) + "\n" + extra;
+        curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_COPY};
+        setOption(easy_.get(), CURLOPT_CAINFO_BLOB, &blob);
+    }
+
+    CURLcode attempt(std::string_view mechanism, ServerReplies& replies) {
+        char error[CURL_ERROR_SIZE] = "";
+        const std::string options = "AUTH=" + std::string(mechanism);
+        setOption(easy_.get(), CURLOPT_LOGIN_OPTIONS, options.c_str());
+        setOption(easy_.get(), CURLOPT_HEADERDATA, &replies);
+        setOption(easy_.get(), CURLOPT_PREREQDATA, &replies);
+        setOption(easy_.get(), CURLOPT_ERRORBUFFER, error);
+        const CURLcode code = curl_easy_perform(easy_.get());
+        detail_ = error;
+        setOption(easy_.get(), CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
+        return code;
+    }
+
+    std::string where() const {
+        return "the mail server " + values_.server.host + ":" + std::to_string(values_.server.port);
+    }
+
+    std::string describe(CURLcode code, const ServerReplies& replies) const {
+        const std::string detail = detail_.empty() ? "" : " (" + detail_ + ")";
+        if (replies.heldBack)
+            return where() + " offers no login (AUTH) after STARTTLS; nothing was sent";
+        if (code == CURLE_USE_SSL_FAILED)
+            return where() + " offers no STARTTLS or refused it; no credentials were sent";
+        if (code == CURLE_PEER_FAILED_VERIFICATION)
+            return "the certificate of " + where() + " could not be verified" + detail +
+                   "; no credentials were sent";
+        return "sending the report mail through " + where() + " failed: " + curl_easy_strerror(code) + detail;
+    }
+
+    std::string loginFailure(const std::vector<std::string>& refused,
+                             const std::optional<std::vector<std::string>>& offered) const {
+        if (refused.empty())
+            return where() + " offers none of the login mechanisms CRAM-MD5, PLAIN, LOGIN (it offers: " +
+                   joined(offered.value_or(std::vector<std::string>{})) + "); nothing was sent";
+        return where() + " refused the login of " + values_.from + " (tried: " + joined(refused) +
+               "); nothing was sent";
+    }
+
+    MailValues values_;
+    Easy easy_;
+    Mime mime_;
+    Url url_;
+    List topHeaders_;
+    List recipients_;
+    std::string detail_;
+};
+
+void initialiseCurl() {
+    static const CURLcode status = curl_global_init(CURL_GLOBAL_DEFAULT);
+    check(status, "library start-up");
+}
+
+} // namespace
+
+void emailReport(const SurveyState& state, const Settings& settings) {
+    MailValues values = mailValues(state, settings);
+    const std::string attachment = readAttachment();
+    initialiseCurl();
+    ReportDelivery delivery(std::move(values), attachment);
+    delivery.deliver();
+}
+
+} // namespace survey

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <stdexcept>
+
+#include "core/settings.h"
+#include "survey/survey_state.h"
+
+namespace survey {
+
+/// A report mail that could not be built or delivered; the text says which step failed and never holds the
+/// password.
+class MailError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Mails `profile.pdf` from the working folder to `state.toaddr` through `settings.mailServer`, with
+/// STARTTLS, a verified certificate and a login as `state.fromaddr` with `state.passcode`.
+/// The file is read and the message built before any connection. Throws MailError (or SettingsError for an
+/// unusable mail setting) at the first failing step; nothing is retried and the message is sent at most once.
+void emailReport(const SurveyState& state, const Settings& settings);
+
+} // namespace survey

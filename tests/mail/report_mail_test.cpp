@@ -1,0 +1,374 @@
+// The report mail against a real SMTP server on loopback, checked as the server received it.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mail/mail_server_address.h"
+#include "mail/report_mail.h"
+#include "smtp_peer.h"
+#include "support/temp_dir.h"
+
+namespace survey {
+namespace {
+
+using testing::SmtpPeer;
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+constexpr const char* kRecipient = "office@example.com";
+
+struct Entity {
+    Headers headers;
+    std::string body;
+};
+
+Entity splitEntity(const std::string& text) {
+    Entity entity;
+    const auto end = text.find("\r\n\r\n");
+    std::size_t pos = 0;
+    while (pos < end) {
+        const auto lineEnd = text.find("\r\n", pos);
+        const std::string line = text.substr(pos, lineEnd - pos);
+        const auto colon = line.find(": ");
+        entity.headers.emplace_back(line.substr(0, colon),
+                                    colon == std::string::npos ? "" : line.substr(colon + 2));
+        pos = lineEnd + 2;
+    }
+    entity.body = end == std::string::npos ? std::string() : text.substr(end + 4);
+    return entity;
+}
+
+std::vector<std::string> headerNames(const Headers& headers) {
+    std::vector<std::string> names;
+    for (const auto& header : headers)
+        names.push_back(header.first);
+    return names;
+}
+
+std::string boundaryOf(const Entity& top) {
+    const std::string prefix = "multipart/mixed; boundary=";
+    const std::string& type = top.headers.at(0).second;
+    EXPECT_EQ(type.rfind(prefix, 0), 0u) << type;
+    std::string boundary = type.substr(std::min(prefix.size(), type.size()));
+    if (boundary.size() >= 2 && boundary.front() == '"')
+        boundary = boundary.substr(1, boundary.size() - 2);
+    return boundary;
+}
+
+// The body parts between the delimiter lines (RFC 2046: the CR LF before a delimiter belongs to it).
+std::vector<Entity> bodyParts(const Entity& top) {
+    const std::string delimiter = "--" + boundaryOf(top);
+    std::vector<Entity> parts;
+    std::size_t pos = top.body.find(delimiter);
+    EXPECT_EQ(pos, 0u) << top.body;
+    while (pos != std::string::npos && top.body.compare(pos + delimiter.size(), 2, "--") != 0) {
+        const std::size_t start = pos + delimiter.size() + 2;
+        const std::size_t next = top.body.find("\r\n" + delimiter, start);
+        if (next == std::string::npos)
+            break;
+        parts.push_back(splitEntity(top.body.substr(start, next - start)));
+        pos = next + 2;
+    }
+    return parts;
+}
+
+std::vector<std::string> crlfLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto end = std::min(text.find("\r\n", pos), text.size());
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end + 2;
+    }
+    return lines;
+}
+
+std::string someBytes(std::size_t size) {
+    std::string bytes;
+    for (std::size_t i = 0; i < size; ++i)
+        bytes.push_back(static_cast<char>((i * 151 + 7) % 256));
+    return bytes + "\r\n.\r\n%%EOF";
+}
+
+// Server options that differ from the default in what `change` sets.
+template <typename Change> testing::PeerOptions peerWith(Change change) {
+    testing::PeerOptions options;
+    change(options);
+    return options;
+}
+
+class ReportMailTest : public ::testing::Test {
+  protected:
+    void writeProfile(const std::string& bytes) const {
+        std::ofstream(work_.path() / "profile.pdf", std::ios::binary) << bytes;
+    }
+
+    static Settings settingsFor(const SmtpPeer& peer) {
+        Settings settings;
+        settings.mailServer = "localhost:" + std::to_string(peer.port());
+        settings.mailCaFile = testing::testCertificates().ca.string();
+        return settings;
+    }
+
+    static SurveyState state() {
+        SurveyState state;
+        state.fromaddr = SmtpPeer::user;
+        state.toaddr = kRecipient;
+        state.passcode = SmtpPeer::password;
+        return state;
+    }
+
+    // Runs the action expecting a failure, and answers its description.
+    static std::string failureOf(const SurveyState& state, const Settings& settings) {
+        try {
+            emailReport(state, settings);
+        } catch (const std::exception& failure) {
+            return failure.what();
+        }
+        ADD_FAILURE() << "the report mail was expected to fail";
+        return {};
+    }
+
+    static bool contains(const std::vector<std::string>& events, const std::string& prefix) {
+        return std::any_of(events.begin(), events.end(),
+                           [&](const std::string& event) { return event.rfind(prefix, 0) == 0; });
+    }
+
+    testing::TempDir work_;
+    testing::WorkingFolder cwd_{work_.path()};
+};
+
+TEST_F(ReportMailTest, DeliversTheMessageAsTheServerReceivesIt) {
+    SmtpPeer peer;
+    const std::string bytes = someBytes(1000);
+    writeProfile(bytes);
+
+    emailReport(state(), settingsFor(peer));
+
+    const auto events = peer.events();
+    const std::vector<std::string> opening{"CONNECT", "EHLO", "STARTTLS", "EHLO", "AUTH CRAM-MD5", "AUTH-OK"};
+    ASSERT_GE(events.size(), opening.size() + 3);
+    EXPECT_TRUE(std::equal(opening.begin(), opening.end(), events.begin()))
+        << ::testing::PrintToString(events);
+    EXPECT_EQ(events[6].rfind(std::string("MAIL FROM:<") + SmtpPeer::user + ">", 0), 0u) << events[6];
+    EXPECT_EQ(events[7], std::string("RCPT TO:<") + kRecipient + ">");
+    EXPECT_EQ(events[8], "DATA");
+    EXPECT_TRUE(peer.waitForEvent("QUIT", 5000));
+
+    const auto messages = peer.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    const Entity top = splitEntity(messages[0]);
+    EXPECT_EQ(headerNames(top.headers),
+              (std::vector<std::string>{"Content-Type", "MIME-Version", "From", "To", "Subject"}));
+    EXPECT_EQ(top.headers.at(1).second, "1.0");
+    EXPECT_EQ(top.headers.at(2).second, SmtpPeer::user);
+    EXPECT_EQ(top.headers.at(3).second, kRecipient);
+    EXPECT_EQ(top.headers.at(4).second, "Survey Report Attached");
+
+    const auto parts = bodyParts(top);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].headers, (Headers{{"Content-Type", "text/plain; charset=\"us-ascii\""},
+                                         {"MIME-Version", "1.0"},
+                                         {"Content-Transfer-Encoding", "7bit"}}));
+    EXPECT_EQ(parts[0].body, "Survet Report attached for your Reference");
+    EXPECT_EQ(parts[1].headers, (Headers{{"Content-Type", "application/octet-stream"},
+                                         {"MIME-Version", "1.0"},
+                                         {"Content-Transfer-Encoding", "base64"},
+                                         {"Content-Disposition", "attachment; filename= profile.pdf"}}));
+    const auto lines = crlfLines(parts[1].body);
+    ASSERT_GE(lines.size(), 2u);
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_EQ(lines[i].size(), 76u) << "line " << i;
+    EXPECT_LE(lines.back().size(), 76u);
+    std::string encoded;
+    for (const auto& line : lines)
+        encoded += line;
+    EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(encoded)).toStdString(), bytes);
+}
+
+TEST_F(ReportMailTest, EmptyProfileGoesOutAsAnEmptyAttachment) {
+    SmtpPeer peer;
+    writeProfile("");
+    emailReport(state(), settingsFor(peer));
+    const auto messages = peer.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    const auto parts = bodyParts(splitEntity(messages[0]));
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(headerNames(parts[1].headers),
+              (std::vector<std::string>{"Content-Type", "MIME-Version", "Content-Transfer-Encoding",
+                                        "Content-Disposition"}));
+    EXPECT_EQ(parts[1].body, "");
+}
+
+TEST_F(ReportMailTest, LoginFallsBackThroughTheAdvertisedMechanisms) {
+    struct Case {
+        const char* name;
+        std::string advertised;
+        std::string refused;
+        const char* password;
+        std::vector<std::string> attempts; // AUTH lines the server sees, in order
+        bool delivered;
+    };
+    const std::vector<Case> cases{
+        {"all accepted", "CRAM-MD5,PLAIN,LOGIN", "", SmtpPeer::password, {"AUTH CRAM-MD5"}, true},
+        {"CRAM-MD5 refused",
+         "CRAM-MD5,PLAIN,LOGIN",
+         "CRAM-MD5",
+         SmtpPeer::password,
+         {"AUTH CRAM-MD5", "AUTH PLAIN"},
+         true},
+        {"only LOGIN accepted",
+         "CRAM-MD5,PLAIN,LOGIN",
+         "CRAM-MD5,PLAIN",
+         SmtpPeer::password,
+         {"AUTH CRAM-MD5", "AUTH PLAIN", "AUTH LOGIN"},
+         true},
+        {"only LOGIN advertised", "LOGIN", "", SmtpPeer::password, {"AUTH LOGIN"}, true},
+        {"wrong password",
+         "CRAM-MD5,PLAIN,LOGIN",
+         "",
+         "wrong-guess",
+         {"AUTH CRAM-MD5", "AUTH PLAIN", "AUTH LOGIN"},
+         false},
+    };
+    writeProfile("%PDF-1.3\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpPeer peer(peerWith([&](testing::PeerOptions& o) {
+            o.mechanisms = c.advertised;
+            o.refuse = c.refused;
+        }));
+        SurveyState values = state();
+        values.passcode = c.password;
+        ::testing::internal::CaptureStderr();
+        std::string failure;
+        try {
+            emailReport(values, settingsFor(peer));
+        } catch (const MailError& error) {
+            failure = error.what();
+        }
+        const std::string console = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(console, "");
+        EXPECT_EQ(failure.empty(), c.delivered) << failure;
+        EXPECT_EQ(failure.find(c.password), std::string::npos);
+
+        std::vector<std::string> attempts;
+        for (const auto& event : peer.events())
+            if (event.rfind("AUTH ", 0) == 0)
+                attempts.push_back(event);
+        EXPECT_EQ(attempts, c.attempts) << ::testing::PrintToString(peer.events());
+        EXPECT_EQ(peer.messages().size(), c.delivered ? 1u : 0u);
+        EXPECT_EQ(contains(peer.events(), "MAIL"), c.delivered);
+    }
+}
+
+TEST_F(ReportMailTest, NoCredentialsWithoutVerifiedTls) {
+    struct Case {
+        const char* name;
+        testing::PeerOptions peer;
+        const char* failureMentions;
+    };
+    const std::vector<Case> cases{
+        {"server without STARTTLS", peerWith([](testing::PeerOptions& o) { o.starttls = false; }),
+         "STARTTLS"},
+        {"untrusted certificate", peerWith([](testing::PeerOptions& o) { o.trustedCertificate = false; }),
+         "certificate"},
+    };
+    writeProfile("%PDF-1.3\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpPeer peer(c.peer);
+        const std::string failure = failureOf(state(), settingsFor(peer));
+        EXPECT_NE(failure.find(c.failureMentions), std::string::npos) << failure;
+        const auto events = peer.events();
+        EXPECT_TRUE(contains(events, "CONNECT")) << "the server was never reached";
+        EXPECT_FALSE(contains(events, "AUTH")) << ::testing::PrintToString(events);
+        EXPECT_FALSE(contains(events, "MAIL"));
+        EXPECT_TRUE(peer.messages().empty());
+    }
+}
+
+TEST_F(ReportMailTest, NothingIsSentWhenTheServerOffersNoLogin) {
+    SmtpPeer peer(peerWith([](testing::PeerOptions& o) { o.noAuth = true; }));
+    writeProfile("%PDF-1.3\n");
+    const std::string failure = failureOf(state(), settingsFor(peer));
+    EXPECT_NE(failure.find("no login"), std::string::npos) << failure;
+    const auto events = peer.events();
+    EXPECT_TRUE(contains(events, "STARTTLS"));
+    EXPECT_FALSE(contains(events, "MAIL")) << ::testing::PrintToString(events);
+    EXPECT_TRUE(peer.messages().empty());
+}
+
+TEST_F(ReportMailTest, RefusesBeforeConnecting) {
+    struct Case {
+        const char* name;
+        bool writeFile;
+        std::function<void(SurveyState&, Settings&)> change;
+        const char* failureMentions;
+    };
+    const std::vector<Case> cases{
+        {"no profile.pdf", false, [](SurveyState&, Settings&) {}, "profile.pdf"},
+        {"profile.pdf is a folder", false,
+         [](SurveyState&, Settings&) { std::filesystem::create_directory("profile.pdf"); }, "profile.pdf"},
+        {"server not configured", true, [](SurveyState&, Settings& s) { s.mailServer.reset(); },
+         "mail/server"},
+        {"server port out of range", true,
+         [](SurveyState&, Settings& s) { s.mailServer = "localhost:70000"; }, "mail/server"},
+        {"no sender", true, [](SurveyState& v, Settings&) { v.fromaddr.reset(); }, "mail/sender"},
+        {"no recipient", true, [](SurveyState& v, Settings&) { v.toaddr.reset(); }, "mail/recipient"},
+        {"no password", true, [](SurveyState& v, Settings&) { v.passcode.reset(); }, "mail/password"},
+        {"recipient with a line break", true,
+         [](SurveyState& v, Settings&) { v.toaddr = "office@example.com\r\nRCPT TO:<x@example.net>"; },
+         "line break"},
+        {"CA file missing", true, [](SurveyState&, Settings& s) { s.mailCaFile = "no-such-ca.pem"; },
+         "mail/ca_file"},
+    };
+    SmtpPeer peer;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(work_.path() / "profile.pdf");
+        if (c.writeFile)
+            writeProfile("%PDF-1.3\n");
+        SurveyState values = state();
+        Settings settings = settingsFor(peer);
+        c.change(values, settings);
+        const std::string failure = failureOf(values, settings);
+        EXPECT_NE(failure.find(c.failureMentions), std::string::npos) << failure;
+        EXPECT_EQ(failure.find(SmtpPeer::password), std::string::npos);
+    }
+    EXPECT_TRUE(peer.events().empty()) << ::testing::PrintToString(peer.events());
+}
+
+TEST(MailServerAddress, HostAndOptionalPort) {
+    struct Case {
+        std::string setting;
+        std::string host;
+        int port;
+    };
+    const std::vector<Case> good{
+        {"smtp.example.com", "smtp.example.com", 587}, {"smtp.example.com:465", "smtp.example.com", 465},
+        {"192.0.2.7:2525", "192.0.2.7", 2525},         {"[2001:db8::1]", "[2001:db8::1]", 587},
+        {"[2001:db8::1]:25", "[2001:db8::1]", 25},
+    };
+    for (const Case& c : good) {
+        SCOPED_TRACE(c.setting);
+        const MailServerAddress address = parseMailServer(c.setting);
+        EXPECT_EQ(address.host, c.host);
+        EXPECT_EQ(address.port, c.port);
+    }
+    for (const std::string bad : {"", ":587", "host:", "host:0", "host:65536", "host:58x", "host:+25",
+                                  "2001:db8::1", "[2001:db8::1", "[2001:db8::1]x"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(parseMailServer(bad), SettingsError);
+    }
+}
+
+} // namespace
+} // namespace survey
