@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace survey {
+
+/// `ncolours` levels evenly spaced in logarithm from the smallest to the largest value: with a = log10
+/// smallest, b = log10 largest and s = (b - a) / (ncolours - 1), level k is 10^(k s + a) for
+/// k < ncolours - 1 and the last level is 10^b. Throws std::invalid_argument for fewer than two levels.
+std::vector<double> clevels(double smallest, double largest, std::int64_t ncolours);
+
+/// One label per level: the level truncated toward zero, as a decimal integer ("%d").
+std::vector<std::string> clabels(const std::vector<double>& levels);
+
+} // namespace survey

@@ -1,0 +1,123 @@
+#include "profile_maps.h"
+
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+#include "maps/centre_band.h"
+#include "maps/colour_map.h"
+#include "maps/contour_levels.h"
+#include "maps/figure_image.h"
+#include "maps/flat_triangle_mask.h"
+#include "maps/plot_figure.h"
+#include "maps/profile_data.h"
+#include "maps/terrace_view.h"
+#include "maps/triangulation.h"
+
+namespace survey {
+
+namespace {
+
+constexpr double minCircleRatio = 0.1;
+
+struct ResSpan {
+    double smallest = 0;
+    double largest = 0;
+};
+
+ResSpan resSpan(const std::vector<double>& res) {
+    if (res.empty())
+        return {};
+    const auto [low, high] = std::minmax_element(res.begin(), res.end());
+    return {*low, *high};
+}
+
+AxisSpan axisSpan(const std::vector<double>& values) {
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return {*low, *high};
+}
+
+// Figure 4: each band's region as a flat layer at the middle of the band's own range of Res.
+TerraceView* drawTerraces(const ProfileData& data, const std::vector<double>& levels, const ResSpan& res,
+                          const std::string& colourMap, const std::string& unit) {
+    auto view = std::make_unique<TerraceView>(QStringLiteral("3D Mapping:Surface-Depth-Frequency"),
+                                              std::array<AxisSpan, 3>{axisSpan(data.horizontal),
+                                                                      axisSpan(data.vertical),
+                                                                      AxisSpan{res.smallest, res.largest}});
+    view->setWindowTitle(QStringLiteral("Figure 4"));
+    view->resize(wideFigureSize);
+    auto* figure = static_cast<TerraceView*>(registerFigure(std::move(view)));
+    const Triangulation mesh = delaunay(data.horizontal, data.vertical);
+    const LogNormalisation normalisation(res.smallest, res.largest);
+    const auto colours = bandColours(levels, normalisation, colourMap);
+    auto bands = filledBands(mesh, data.Res, levels);
+    for (std::size_t k = 0; k < bands.size(); ++k) {
+        const Rgb& c = colours[k];
+        figure->addLayer(
+            {std::move(bands[k]), (levels[k] + levels[k + 1]) / 2, QColor::fromRgbF(c.red, c.green, c.blue)});
+    }
+    figure->setView(30, -45);
+    const QString u = QString::fromStdString(unit);
+    figure->setAxisLabels("Surface-X (" + u + ")", "Depth (" + u + ")", QStringLiteral("Frequency (MHz)"));
+    return figure;
+}
+
+} // namespace
+
+void drawProfileMaps(const SurveyState& state, std::ostream& out) {
+    if (!state.path || !state.CustomerName)
+        throw std::logic_error("profile maps: the customer folder is not set");
+    const std::string folder = *state.path;
+    const ProfileData data = readProfileData(folder + "/" + *state.CustomerName + ".csv");
+    printColumnListing(out, "horizontal", data.horizontal);
+    printColumnListing(out, "vertical", data.vertical);
+    printColumnListing(out, "Res", data.Res);
+
+    const double step = deltaXX(static_cast<double>(state.miX), state.maX, state.divi);
+    const double middle = midX(static_cast<double>(state.miX), state.maX);
+    const std::vector<Point2> line = lineSeries(data, middle, step);
+    const ResSpan res = resSpan(data.Res);
+    const std::vector<double> levels = clevels(res.smallest, res.largest, state.ncolours);
+
+    QCustomPlot* depthFigure = createPlotFigure(QStringLiteral("Figure 1"), depthFigureSize);
+    QCustomPlot* latLongFigure = createPlotFigure(QStringLiteral("Figure 2"), wideFigureSize);
+    QCustomPlot* lineFigure = createPlotFigure(QStringLiteral("Figure 3"), wideFigureSize);
+    invertVerticalAxis(*depthFigure);
+    invertVerticalAxis(*latLongFigure);
+
+    const Triangulation section = delaunay(data.horizontal, data.vertical);
+    const Triangulation latLong = delaunay(data.Latitude, data.Longitude);
+    const Triangulation maskedSection = applyMask(section, flatTriangleMask(section, minCircleRatio));
+
+    drawFilledContours(*depthFigure, maskedSection, data.Res, levels, res.smallest, res.largest,
+                       state.colourscheme);
+    drawFilledContours(*latLongFigure, latLong, data.Res, levels, res.smallest, res.largest,
+                       state.lcolourscheme);
+    drawLine(*lineFigure, line);
+
+    TerraceView* terraces = drawTerraces(data, levels, res, state.colourscheme, state.scale);
+
+    const QString unit = QString::fromStdString(state.scale);
+    addFigureText(*depthFigure, "Surface-X (" + unit + ")", 0.5, 0.01, false);
+    addFigureText(*depthFigure, "Depth-Z (" + unit + ")", 0.04, 0.5, true);
+    setFigureTitle(*depthFigure, QStringLiteral("Earth Depth Profile"));
+    addFigureText(*latLongFigure, QStringLiteral("Latitude"), 0.5, 0.01, false);
+    addFigureText(*latLongFigure, QStringLiteral("Longitude"), 0.02, 0.5, true);
+    setFigureTitle(*latLongFigure, QStringLiteral("Earth Lat-Long Profile"));
+    addFigureText(*lineFigure, "Depth (" + unit + ")", 0.5, 0.01, false);
+    addFigureText(*lineFigure, QStringLiteral("Freq (MHz)"), 0.02, 0.5, true);
+    setFigureTitle(*lineFigure, QStringLiteral("Depth Vs Frequency Mapping"));
+
+    const std::vector<std::string> labels = clabels(levels);
+    addColourBar(*depthFigure, levels, labels, state.colourscheme);
+    addColourBar(*latLongFigure, levels, labels, state.lcolourscheme);
+
+    saveFigurePng(*depthFigure, depthFigureSize, folder + "/1.png");
+    saveFigurePng(*latLongFigure, wideFigureSize, folder + "/2.png");
+    saveFigurePng(*lineFigure, wideFigureSize, folder + "/3.png");
+    saveFigurePng(*terraces, wideFigureSize, folder + "/4.png");
+}
+
+} // namespace survey
