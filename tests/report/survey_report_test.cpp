@@ -238,6 +238,26 @@ TEST_F(ReportFixture, FiguresFillTheirBoxesAcrossTheRightMargin) {
     }
 }
 
+TEST_F(ReportFixture, TransparentPixelsOfAFigureShowWhitePaper) {
+    QImage figure(400, 220, QImage::Format_ARGB32);
+    figure.fill(figureColour(4));
+    for (int y = 0; y < figure.height(); ++y)
+        for (int x = 0; x < figure.width() / 2; ++x)
+            figure.setPixel(x, y, qRgba(0, 0, 0, 0));
+    ASSERT_TRUE(figure.save(QString::fromStdString((folder() / "4.png").string()), "PNG"));
+    writeReport();
+    runTool("pdftoppm", {"-png", "-r", "50", "-f", "1", "-l", "1", reportFile().string(),
+                         (dir_.path() / "page").string()});
+    QImage page;
+    ASSERT_TRUE(page.load(QString::fromStdString((dir_.path() / "page-1.png").string())));
+    const double pxPerMm = 50 / 25.4;
+    const auto at = [&](double xMm, double yMm) {
+        return page.pixelColor(static_cast<int>(xMm * pxPerMm), static_cast<int>(yMm * pxPerMm));
+    };
+    EXPECT_EQ(at(50, 105).name(), "#ffffff");               // transparent half of 4.png
+    EXPECT_EQ(at(160, 105).name(), figureColour(4).name()); // opaque half
+}
+
 TEST_F(ReportFixture, PrintsTheSurveyValuesAsTheFormAndTheDrawLeftThem) {
     struct Case {
         const char* name;
