@@ -1,0 +1,373 @@
+// The NetworkManager backend against python3-dbusmock's NetworkManager template, on a private D-Bus
+// daemon that this test starts and names as the system bus.
+#include <gtest/gtest.h>
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QProcess>
+#include <QThread>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "scan/unit_link.h"
+#include "scan/wifi/networkmanager_wifi.h"
+#include "scan/wifi/wifi_backend.h"
+
+namespace survey {
+namespace {
+
+using ConnectionSettings = QMap<QString, QVariantMap>;
+
+const QString nmService = QStringLiteral("org.freedesktop.NetworkManager");
+const QString nmPath = QStringLiteral("/org/freedesktop/NetworkManager");
+const QString nmMock = QStringLiteral("org.freedesktop.DBus.Mock");
+const QString dbusMock = QStringLiteral("org.freedesktop.DBus.Mock");
+const QString deviceIface = QStringLiteral("org.freedesktop.NetworkManager.Device");
+const QString settingsPath = QStringLiteral("/org/freedesktop/NetworkManager/Settings");
+const QString settingsIface = QStringLiteral("org.freedesktop.NetworkManager.Settings");
+const QString connectionIface = QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection");
+
+// Sets the device to disconnected (30), as NetworkManager does on Device.Disconnect.
+const QString disconnectCode =
+    QStringLiteral("self.Set('org.freedesktop.NetworkManager.Device', 'State', dbus.UInt32(30))");
+
+/// The private bus (one per test process) and a fresh NetworkManager mock on it for each test.
+class MockBus {
+  public:
+    ~MockBus() {
+        stopMock();
+        if (daemon_) {
+            daemon_->kill();
+            daemon_->waitForFinished(5000);
+        }
+    }
+
+    /// Starts the bus when needed and a new mock; returns what went wrong, or an empty text.
+    std::string startFreshMock() {
+        if (!daemon_) {
+            if (auto problem = startDaemon(); !problem.empty())
+                return problem;
+        }
+        stopMock();
+        mock_ = std::make_unique<QProcess>();
+        mock_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        mock_->setStandardOutputFile(QProcess::nullDevice()); // its log of every call
+        mock_->start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
+                      QStringLiteral("--template"), QStringLiteral("networkmanager")});
+        if (!mock_->waitForStarted(10000))
+            return "cannot start /usr/bin/python3 -m dbusmock (is python3-dbusmock installed?)";
+        for (int i = 0; i < 200; ++i) {
+            if (control().interface()->isServiceRegistered(nmService))
+                return {};
+            if (mock_->state() == QProcess::NotRunning)
+                return "the dbusmock NetworkManager template exited at start";
+            QThread::msleep(50);
+        }
+        return "the dbusmock NetworkManager template did not appear on the bus";
+    }
+
+    QDBusConnection control() const { return QDBusConnection(QStringLiteral("test-control")); }
+
+  private:
+    std::string startDaemon() {
+        daemon_ = std::make_unique<QProcess>();
+        daemon_->start(
+            QStringLiteral("dbus-daemon"),
+            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (!daemon_->waitForStarted(10000))
+            return "cannot start dbus-daemon (is the dbus-daemon package installed?)";
+        QByteArray address;
+        while (!address.contains('\n') && daemon_->waitForReadyRead(10000))
+            address += daemon_->readAllStandardOutput();
+        address = address.trimmed();
+        if (address.isEmpty())
+            return "dbus-daemon printed no address";
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
+        if (!QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("test-control"))
+                 .isConnected())
+            return "cannot connect to the private bus at " + address.toStdString();
+        return {};
+    }
+
+    void stopMock() {
+        if (!mock_)
+            return;
+        mock_->kill();
+        mock_->waitForFinished(5000);
+        mock_.reset();
+        for (int i = 0;
+             i < 100 && control().isConnected() && control().interface()->isServiceRegistered(nmService); ++i)
+            QThread::msleep(20);
+    }
+
+    std::unique_ptr<QProcess> daemon_;
+    std::unique_ptr<QProcess> mock_;
+};
+
+MockBus& mockBus() {
+    static MockBus* bus = new MockBus;
+    return *bus;
+}
+
+class BusCleanup : public ::testing::Environment {
+  public:
+    void TearDown() override { delete &mockBus(); }
+};
+[[maybe_unused]] const auto* const cleanup = ::testing::AddGlobalTestEnvironment(new BusCleanup);
+
+class RecordingPause final : public Pause {
+  public:
+    std::vector<std::chrono::milliseconds> waits;
+    void wait(std::chrono::milliseconds duration) override { waits.push_back(duration); }
+};
+
+class NetworkManagerBackend : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        qDBusRegisterMetaType<ConnectionSettings>();
+        const std::string problem = mockBus().startFreshMock();
+        ASSERT_TRUE(problem.empty()) << problem;
+    }
+
+    QDBusMessage call(const QString& path, const QString& iface, const QString& method,
+                      const QVariantList& args = {}) {
+        QDBusMessage message = QDBusMessage::createMethodCall(nmService, path, iface, method);
+        message.setArguments(args);
+        QDBusMessage reply = mockBus().control().call(message);
+        EXPECT_NE(reply.type(), QDBusMessage::ErrorMessage)
+            << method.toStdString() << ": " << reply.errorMessage().toStdString();
+        return reply;
+    }
+
+    QString addWifiDevice(const QString& name, uint state) {
+        const QString path =
+            call(nmPath, nmMock, QStringLiteral("AddWiFiDevice"), {name + "dev", name, state})
+                .arguments()
+                .value(0)
+                .toString();
+        call(path, dbusMock, QStringLiteral("AddMethod"),
+             {deviceIface, QStringLiteral("Disconnect"), QString(), QString(), disconnectCode});
+        return path;
+    }
+
+    void addEthernetDevice(const QString& name) {
+        call(nmPath, nmMock, QStringLiteral("AddEthernetDevice"), {name + "dev", name, 100u});
+    }
+
+    QString addConnection(const ConnectionSettings& settings) {
+        const QDBusMessage reply = call(settingsPath, settingsIface, QStringLiteral("AddConnection"),
+                                        {QVariant::fromValue(settings)});
+        return qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
+    }
+
+    QStringList connections() {
+        const QDBusMessage reply = call(settingsPath, settingsIface, QStringLiteral("ListConnections"));
+        QStringList paths;
+        for (const QDBusObjectPath& path : qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().value(0)))
+            paths << path.path();
+        return paths;
+    }
+
+    ConnectionSettings settingsOf(const QString& connection) {
+        return qdbus_cast<ConnectionSettings>(
+            call(connection, connectionIface, QStringLiteral("GetSettings")).arguments().value(0));
+    }
+
+    /// The argument lists of the calls of `method` that the mock object at `path` received.
+    std::vector<QVariantList> callsOf(const QString& path, const QString& method) {
+        const QDBusArgument calls = qvariant_cast<QDBusArgument>(
+            call(path, dbusMock, QStringLiteral("GetMethodCalls"), {method}).arguments().value(0));
+        std::vector<QVariantList> result;
+        calls.beginArray();
+        while (!calls.atEnd()) {
+            qulonglong time = 0;
+            QVariantList args;
+            calls.beginStructure();
+            calls >> time >> args;
+            calls.endStructure();
+            result.push_back(args);
+        }
+        calls.endArray();
+        return result;
+    }
+
+    void setDeviceState(const QString& device, uint state) {
+        call(nmPath, nmMock, QStringLiteral("SetProperty"),
+             {device, deviceIface, QStringLiteral("State"), QVariant::fromValue(QDBusVariant(state))});
+    }
+
+    static ConnectionSettings wifiConnection(const QString& id, const QByteArray& ssid,
+                                             const QString& boundTo = {}) {
+        ConnectionSettings settings;
+        settings[QStringLiteral("connection")] = {
+            {QStringLiteral("id"), id}, {QStringLiteral("type"), QStringLiteral("802-11-wireless")}};
+        if (!boundTo.isEmpty())
+            settings[QStringLiteral("connection")][QStringLiteral("interface-name")] = boundTo;
+        settings[QStringLiteral("802-11-wireless")] = {{QStringLiteral("ssid"), ssid}};
+        settings[QStringLiteral("802-11-wireless-security")] = {
+            {QStringLiteral("key-mgmt"), QStringLiteral("wpa-psk")},
+            {QStringLiteral("psk"), QStringLiteral("11111111")}};
+        return settings;
+    }
+
+    static NetworkProfile unitProfile(const std::string& key) {
+        return NetworkProfile{"Zentrovik3D", "open", {"WPA2PSK"}, "CCMP", key};
+    }
+};
+
+TEST_F(NetworkManagerBackend, JoinsTheUnitThroughTheFirstWifiDevice) {
+    addEthernetDevice(QStringLiteral("eth0"));
+    const QString wlan0 = addWifiDevice(QStringLiteral("wlan0"), 100); // activated on another network
+    addWifiDevice(QStringLiteral("wlan1"), 30);
+    const QString home = addConnection(wifiConnection(QStringLiteral("Home"), "HomeNet"));
+    addConnection(wifiConnection(QStringLiteral("Office"), "OfficeNet", QStringLiteral("wlan1")));
+    ConnectionSettings wired;
+    wired[QStringLiteral("connection")] = {{QStringLiteral("id"), QStringLiteral("Wired")},
+                                           {QStringLiteral("type"), QStringLiteral("802-3-ethernet")}};
+    addConnection(wired);
+
+    Settings settings;
+    settings.unitBackend = UnitBackend::NetworkManager;
+    settings.unitKey = "40930017";
+    NetworkManagerWifi wifi;
+    RecordingPause pause;
+    SystemRandomInts random(1);
+    SystemClock clock;
+    std::ostringstream out;
+    UnitLinkState link;
+    ScanServices services{settings, wifi, pause, random, clock, out, false};
+    services.unit = unitLinkSetup(settings, "http://192.168.4.1/");
+    services.unitLink = &link;
+    ConnectZentrovik("Zentrovik3D", services);
+
+    ASSERT_TRUE(link.iface.has_value());
+    EXPECT_EQ(link.iface->id, wlan0.toStdString());
+    EXPECT_EQ(link.iface->description, "wlan0");
+    ASSERT_EQ(link.aprofiles.size(), 1u);
+    EXPECT_EQ(link.aprofiles.front().id, home.toStdString());
+    EXPECT_EQ(link.aprofiles.front().name, "Home");
+    EXPECT_EQ(pause.waits,
+              (std::vector<std::chrono::milliseconds>{std::chrono::seconds(1), std::chrono::seconds(30)}));
+    EXPECT_EQ(callsOf(wlan0, QStringLiteral("Disconnect")).size(), 1u);
+
+    const QStringList stored = connections();
+    ASSERT_EQ(stored.size(), 4);
+    const QString added = stored.last();
+    const ConnectionSettings received = settingsOf(added);
+    const QVariantMap connection = received.value(QStringLiteral("connection"));
+    EXPECT_EQ(connection.value(QStringLiteral("type")).toString(), "802-11-wireless");
+    EXPECT_EQ(connection.value(QStringLiteral("id")).toString(), "Zentrovik3D");
+    EXPECT_FALSE(connection.value(QStringLiteral("uuid")).toString().isEmpty());
+    const QVariantMap wireless = received.value(QStringLiteral("802-11-wireless"));
+    EXPECT_EQ(wireless.value(QStringLiteral("ssid")).toByteArray(), "Zentrovik3D");
+    EXPECT_EQ(wireless.value(QStringLiteral("mode")).toString(), "infrastructure");
+    const QVariantMap security = received.value(QStringLiteral("802-11-wireless-security"));
+    EXPECT_EQ(security.value(QStringLiteral("key-mgmt")).toString(), "wpa-psk");
+    EXPECT_EQ(security.value(QStringLiteral("auth-alg")).toString(), "open");
+    EXPECT_EQ(security.value(QStringLiteral("proto")).toStringList(), QStringList{"rsn"});
+    EXPECT_EQ(security.value(QStringLiteral("pairwise")).toStringList(), QStringList{"ccmp"});
+    EXPECT_EQ(security.value(QStringLiteral("group")).toStringList(), QStringList{"ccmp"});
+    EXPECT_EQ(security.value(QStringLiteral("psk")).toString(), "40930017");
+
+    const auto activations = callsOf(nmPath, QStringLiteral("ActivateConnection"));
+    ASSERT_EQ(activations.size(), 1u);
+    ASSERT_EQ(activations.front().size(), 3);
+    EXPECT_EQ(qvariant_cast<QDBusObjectPath>(activations.front()[0]).path(), added);
+    EXPECT_EQ(qvariant_cast<QDBusObjectPath>(activations.front()[1]).path(), wlan0);
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(NetworkManagerBackend, AStoredConnectionForTheSameSsidIsUpdatedInPlace) {
+    const QString wlan0 = addWifiDevice(QStringLiteral("wlan0"), 30);
+    const QString earlier = addConnection(wifiConnection(QStringLiteral("Survey unit"), "Zentrovik3D"));
+    const QString earlierUuid =
+        settingsOf(earlier).value(QStringLiteral("connection")).value(QStringLiteral("uuid")).toString();
+    NetworkManagerWifi wifi;
+    const WirelessInterface iface{wlan0.toStdString(), "wlan0"};
+
+    for (const std::string key : {"40930017", "55501234"}) {
+        SCOPED_TRACE(key);
+        const StoredProfile stored = wifi.addProfile(iface, unitProfile(key));
+        EXPECT_EQ(stored.id, earlier.toStdString());
+        EXPECT_EQ(stored.name, "Survey unit");
+        EXPECT_EQ(connections(), QStringList{earlier});
+        const ConnectionSettings now = settingsOf(earlier);
+        EXPECT_EQ(
+            now.value(QStringLiteral("802-11-wireless-security")).value(QStringLiteral("psk")).toString(),
+            QString::fromStdString(key));
+        EXPECT_EQ(now.value(QStringLiteral("connection")).value(QStringLiteral("uuid")).toString(),
+                  earlierUuid);
+        EXPECT_EQ(now.value(QStringLiteral("connection")).value(QStringLiteral("id")).toString(),
+                  "Survey unit");
+    }
+    EXPECT_EQ(callsOf(earlier, QStringLiteral("Update")).size(), 2u);
+}
+
+TEST_F(NetworkManagerBackend, NoWifiDeviceEndsTheLinkBeforeAnyPause) {
+    addEthernetDevice(QStringLiteral("eth0"));
+    Settings settings;
+    settings.unitBackend = UnitBackend::NetworkManager;
+    settings.unitKey = "40930017";
+    NetworkManagerWifi wifi;
+    RecordingPause pause;
+    SystemRandomInts random(1);
+    SystemClock clock;
+    std::ostringstream out;
+    ScanServices services{settings, wifi, pause, random, clock, out, false};
+    services.unit = unitLinkSetup(settings, "http://192.168.4.1/");
+
+    EXPECT_TRUE(wifi.interfaces().empty());
+    try {
+        ConnectZentrovik("Zentrovik3D", services);
+        ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("no wireless interface"), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(pause.waits.empty());
+    EXPECT_EQ(connections().size(), 0);
+}
+
+TEST_F(NetworkManagerBackend, DeviceStatesMapToDisconnectedInactiveOrOther) {
+    const QString wlan0 = addWifiDevice(QStringLiteral("wlan0"), 100);
+    NetworkManagerWifi wifi;
+    const WirelessInterface iface{wlan0.toStdString(), "wlan0"};
+    struct Case {
+        uint nmState;
+        InterfaceState state;
+    };
+    const Case cases[] = {
+        {30, InterfaceState::Disconnected}, {20, InterfaceState::Inactive}, {10, InterfaceState::Other},
+        {100, InterfaceState::Other},       {110, InterfaceState::Other},   {40, InterfaceState::Other},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nmState);
+        setDeviceState(wlan0, c.nmState);
+        EXPECT_EQ(wifi.state(iface), c.state);
+    }
+}
+
+TEST_F(NetworkManagerBackend, DisconnectAcceptsAnInactiveDeviceAndReportsOtherRefusals) {
+    const QString wlan0 = addWifiDevice(QStringLiteral("wlan0"), 30);
+    NetworkManagerWifi wifi;
+    const WirelessInterface iface{wlan0.toStdString(), "wlan0"};
+    const auto refuseWith = [&](const QString& errorName) {
+        call(wlan0, dbusMock, QStringLiteral("AddMethod"),
+             {deviceIface, QStringLiteral("Disconnect"), QString(), QString(),
+              QStringLiteral("raise dbus.exceptions.DBusException('refused', name='%1')").arg(errorName)});
+    };
+    refuseWith(QStringLiteral("org.freedesktop.NetworkManager.Device.NotActive"));
+    EXPECT_NO_THROW(wifi.disconnect(iface));
+    refuseWith(QStringLiteral("org.freedesktop.NetworkManager.PermissionDenied"));
+    EXPECT_THROW(wifi.disconnect(iface), std::runtime_error);
+}
+
+} // namespace
+} // namespace survey
