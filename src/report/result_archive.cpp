@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -229,63 +230,65 @@ struct Listing {
     std::vector<std::string> folders; // subfolders, in listing order
 };
 
+struct FileDescriptor {
+    int fd;
+    ~FileDescriptor() { ::close(fd); }
+};
+
+using FolderStream = std::unique_ptr<DIR, int (*)(DIR*)>;
+
+struct stat linkStatus(const fs::path& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0)
+        failWithErrno("cannot read '" + path.string() + "'", errno);
+    return status;
+}
+
 Listing listFolder(const fs::path& folder) {
-    Listing listing;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
+    const FolderStream dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir)
         failWithErrno("cannot list '" + folder.string() + "'", errno);
+    Listing listing;
     errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
-        struct stat status {};
-        if (::lstat((folder / name).c_str(), &status) != 0) {
-            const int error = errno;
-            ::closedir(dir);
-            failWithErrno("cannot read '" + (folder / name).string() + "'", error);
-        }
+        const struct stat status = linkStatus(folder / name);
         if (S_ISDIR(status.st_mode))
             listing.folders.push_back(name);
         else if (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode))
             listing.files.push_back(name);
         errno = 0;
     }
-    const int error = errno;
-    ::closedir(dir);
-    if (error != 0)
-        failWithErrno("cannot list '" + folder.string() + "'", error);
+    if (errno != 0)
+        failWithErrno("cannot list '" + folder.string() + "'", errno);
     return listing;
 }
 
 void addLink(ZipWriter& zip, const fs::path& path, const std::string& name, const struct stat& status) {
-    std::vector<char> target(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + 256);
+    std::vector<char> target(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + 1);
     const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
     if (length < 0)
         failWithErrno("cannot read the link '" + path.string() + "'", errno);
+    if (static_cast<std::size_t>(length) == target.size())
+        throw std::runtime_error("'" + path.string() + "' changed while it was being archived");
     zip.addData(name, status, target.data(), static_cast<std::size_t>(length));
 }
 
 void addFileEntry(ZipWriter& zip, const fs::path& path, const std::string& name) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0)
-        failWithErrno("cannot read '" + path.string() + "'", errno);
+    struct stat status = linkStatus(path);
     if (S_ISLNK(status.st_mode))
         return addLink(zip, path, name, status);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    // An entry swapped for a link or a pipe since it was listed is refused, never followed or waited on.
+    const FileDescriptor file{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    if (file.fd < 0)
         failWithErrno("cannot open '" + path.string() + "'", errno);
-    try {
-        if (::fstat(fd, &status) != 0)
-            failWithErrno("cannot read '" + path.string() + "'", errno);
-        if (!S_ISREG(status.st_mode))
-            throw std::runtime_error("'" + path.string() + "' changed while it was being archived");
-        zip.addFile(name, status, fd);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    ::close(fd);
+    if (::fstat(file.fd, &status) != 0)
+        failWithErrno("cannot read '" + path.string() + "'", errno);
+    if (!S_ISREG(status.st_mode))
+        throw std::runtime_error("'" + path.string() + "' changed while it was being archived");
+    zip.addFile(name, status, file.fd);
 }
 
 /// Adds `folder` (entry name `name`, without the trailing "/"), its files, then each subfolder in turn.
@@ -294,12 +297,8 @@ void addTree(ZipWriter& zip, const fs::path& folder, const std::string& name, co
     const Listing listing = listFolder(folder);
     for (const std::string& file : listing.files)
         addFileEntry(zip, folder / file, name + "/" + file);
-    for (const std::string& sub : listing.folders) {
-        struct stat subStatus {};
-        if (::lstat((folder / sub).c_str(), &subStatus) != 0)
-            failWithErrno("cannot read '" + (folder / sub).string() + "'", errno);
-        addTree(zip, folder / sub, name + "/" + sub, subStatus);
-    }
+    for (const std::string& sub : listing.folders)
+        addTree(zip, folder / sub, name + "/" + sub, linkStatus(folder / sub));
 }
 
 } // namespace
@@ -315,7 +314,7 @@ void zipCustomerFolder(const std::string& CustomerName) {
     if (!S_ISDIR(status.st_mode))
         throw std::runtime_error("cannot archive '" + CustomerName + "': it is not a folder");
     struct stat existing {};
-    if (::stat(archive.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))
+    if (::lstat(archive.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))
         throw std::runtime_error("cannot write the archive '" + archive.string() +
                                  "': a folder of that name exists");
 
