@@ -13,10 +13,6 @@ namespace survey {
 inline constexpr QSize depthFigureSize{960, 480};
 inline constexpr QSize wideFigureSize{960, 528};
 
-/// zlib level of the saved images: the lowest level already compresses flat plot colours well, and higher
-/// levels cost several times the time for a few per cent of size.
-inline constexpr int pngCompressionLevel = 1;
-
 /// Saves a figure (a plot or a terrace view) as a PNG file of `size` pixels, 8 bits per channel with an
 /// alpha channel, on an opaque white background, replacing any file of that name.
 /// Throws std::runtime_error naming the file when it cannot be written.

@@ -1,0 +1,44 @@
+// drawProfileMaps on a depth-300 profile: read the data file, triangulate, draw, save four PNG files.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <filesystem>
+#include <sstream>
+
+#include "maps/profile_fixture.h"
+#include "maps/profile_maps.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+void drawProfileMapsDepth300(benchmark::State& run) {
+    survey::testing::TempDir dir;
+    const std::filesystem::path folder = dir.path() / "Bench";
+    std::filesystem::create_directories(folder);
+    survey::testing::writeText(folder / "Bench.csv", survey::testing::profileCsv(300, 11));
+    const survey::SurveyState state = survey::testing::stateFor(folder.string(), "Bench");
+    for (auto _ : run) {
+        std::ostringstream out;
+        survey::drawProfileMaps(state, out);
+        run.PauseTiming();
+        survey::discardProfileMaps();
+        run.ResumeTiming();
+    }
+}
+BENCHMARK(drawProfileMapsDepth300)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QImage>
+
+#include <filesystem>
+
+namespace survey {
+
+/// Writes an opaque image as a PNG file with 8 bits per channel and an alpha channel (colour type 6),
+/// replacing any file of that name. The image must be in Format_ARGB32 or Format_ARGB32_Premultiplied
+/// with every pixel opaque. Throws std::runtime_error naming the file when it cannot be written; a file
+/// that fails part-way is removed.
+void writeRgbaPng(const QImage& image, const std::filesystem::path& file);
+
+} // namespace survey
