@@ -199,7 +199,6 @@ void PageFlowDocument::endPage() {
 
 void PageFlowDocument::setFont(const std::string& family, const std::string& style, double sizePt) {
     coreFont_ = coreFontName(family, style);
-    library_->font(coreFont_);
     family_ = family;
     style_ = style;
     fontSizePt_ = sizePt;
@@ -215,7 +214,7 @@ void PageFlowDocument::breakPageFor(double h) {
 
 double PageFlowDocument::textWidth(const std::string& latin1) const {
     const HPDF_TextWidth width =
-        HPDF_Font_TextWidth(library_->fonts.at(coreFont_), reinterpret_cast<const HPDF_BYTE*>(latin1.data()),
+        HPDF_Font_TextWidth(library_->font(coreFont_), reinterpret_cast<const HPDF_BYTE*>(latin1.data()),
                             static_cast<HPDF_UINT>(latin1.size()));
     library_->check("measure a text");
     return width.width / 1000.0 * fontSizePt_ / pointsPerMm;
@@ -279,7 +278,7 @@ void PageFlowDocument::render() {
                 replaceAll(text, alias_, total);
                 const HPDF_Point at = toPdf(run->x, run->baseline);
                 HPDF_Page_BeginText(page);
-                HPDF_Page_SetFontAndSize(page, library_->fonts.at(run->coreFont),
+                HPDF_Page_SetFontAndSize(page, library_->font(run->coreFont),
                                          static_cast<HPDF_REAL>(run->sizePt));
                 HPDF_Page_TextOut(page, at.x, at.y, text.c_str());
                 HPDF_Page_EndText(page);

@@ -84,8 +84,14 @@ class ReportFixture : public ::testing::Test {
         settings_.mapBase = "https://maps.example.test";
         settings_.makerUrl = "https://maker.example.test/survey";
         std::filesystem::create_directories(folder());
+        writeFigures();
+    }
+
+    /// 1.png has an odd width, so its RGB rows do not fill whole 32-bit words.
+    void writeFigures() {
         for (int figure = 1; figure <= 4; ++figure)
-            writeFigure(folder() / (std::to_string(figure) + ".png"), figureColour(figure));
+            writeFigure(folder() / (std::to_string(figure) + ".png"), figureColour(figure),
+                        figure == 1 ? 401 : 400, figure == 1 ? 201 : 220);
     }
 
     std::filesystem::path folder() const { return dir_.path() / *state_.path; }

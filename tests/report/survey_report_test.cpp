@@ -133,7 +133,7 @@ TEST_F(ReportFixture, IsThreeA4PagesInCoreFontsWithRgbFigures) {
 
     const auto images = pdfImages(reportFile());
     ASSERT_EQ(images.size(), 4u);
-    const int pages[] = {1, 1, 2, 2};
+    const int pages[] = {1, 1, 2, 2}; // 4.png, 1.png, 2.png, 3.png
     for (std::size_t i = 0; i < images.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(images[i].page, pages[i]);
@@ -141,8 +141,8 @@ TEST_F(ReportFixture, IsThreeA4PagesInCoreFontsWithRgbFigures) {
         EXPECT_EQ(images[i].colour, "rgb");
         EXPECT_EQ(images[i].bitsPerComponent, 8);
         EXPECT_EQ(images[i].encoding, "image"); // flate-compressed samples
-        EXPECT_EQ(images[i].width, 400);
-        EXPECT_EQ(images[i].height, 220);
+        EXPECT_EQ(images[i].width, i == 1 ? 401 : 400);
+        EXPECT_EQ(images[i].height, i == 1 ? 201 : 220);
     }
 
     const std::string bytes = readBytes(reportFile());
@@ -362,8 +362,7 @@ TEST_F(ReportFixture, AFailureLeavesTheEarlierReportAndNoOtherFile) {
         EXPECT_EQ(files, (std::set<std::string>{"1.png", "4.png", "Acme Farms.pdf"}));
         state_ = savedState;
         settings_ = savedSettings;
-        for (int figure = 1; figure <= 4; ++figure)
-            writeFigure(folder() / (std::to_string(figure) + ".png"), figureColour(figure));
+        writeFigures();
     }
 }
 
