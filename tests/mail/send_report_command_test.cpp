@@ -1,0 +1,103 @@
+// The send-report subcommand of the real executable against the loopback SMTP server.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "smtp_peer.h"
+#include "support/temp_dir.h"
+
+namespace survey {
+namespace {
+
+using testing::SmtpPeer;
+
+struct ProgramRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+ProgramRun sendReport(const std::filesystem::path& folder, const QStringList& arguments) {
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(folder.string()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((folder / "no-config").string()));
+    process.setProcessEnvironment(environment);
+    process.start(SURVEY_FORM_EXECUTABLE, QStringList{"send-report"} + arguments);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
+            process.readAllStandardError().toStdString()};
+}
+
+class SendReportCommand : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::ofstream(work_.path() / "profile.pdf", std::ios::binary) << "%PDF-1.3\n%%EOF\n";
+        std::ofstream(work_.path() / "settings.ini")
+            << "[mail]\nserver=localhost:" << peer_.port() << "\nsender=" << SmtpPeer::user
+            << "\nrecipient=desk@example.com\nca_file=" << testing::testCertificates().ca.string() << "\n";
+        std::ofstream(work_.path() / "secrets.ini") << "[mail]\npassword=" << SmtpPeer::password << "\n";
+        std::filesystem::permissions(work_.path() / "secrets.ini", std::filesystem::perms::owner_read |
+                                                                       std::filesystem::perms::owner_write);
+    }
+
+    testing::TempDir work_;
+    SmtpPeer peer_;
+};
+
+TEST_F(SendReportCommand, SendsWithConfiguredValuesAndOverrides) {
+    const ProgramRun run =
+        sendReport(work_.path(), {"--settings", "settings.ini", "--to", "field@example.org"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ((run.out + run.err).find(SmtpPeer::password), std::string::npos);
+    const auto events = peer_.events();
+    EXPECT_NE(std::find(events.begin(), events.end(), "RCPT TO:<field@example.org>"), events.end())
+        << ::testing::PrintToString(events);
+    ASSERT_EQ(peer_.messages().size(), 1u);
+    EXPECT_NE(peer_.messages()[0].find(std::string("\r\nFrom: ") + SmtpPeer::user +
+                                       "\r\nTo: field@example.org\r\n"),
+              std::string::npos);
+}
+
+TEST_F(SendReportCommand, FailuresExitWithTheirDescription) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> change;
+        QStringList arguments;
+        const char* errMentions;
+    };
+    const std::vector<Case> cases{
+        {"no profile.pdf",
+         [](const auto& dir) { std::filesystem::remove(dir / "profile.pdf"); },
+         {"--settings", "settings.ini"},
+         "profile.pdf"},
+        {"secrets readable by the group",
+         [](const auto& dir) {
+             std::filesystem::permissions(dir / "secrets.ini", std::filesystem::perms::group_read,
+                                          std::filesystem::perm_options::add);
+         },
+         {"--settings", "settings.ini"},
+         "secrets.ini"},
+        {"no settings file", [](const auto&) {}, {}, "mail/server"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change(work_.path());
+        const ProgramRun run = sendReport(work_.path(), c.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("Send Report failed"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.errMentions), std::string::npos) << run.err;
+    }
+    EXPECT_TRUE(peer_.events().empty()) << ::testing::PrintToString(peer_.events());
+}
+
+} // namespace
+} // namespace survey
