@@ -17,6 +17,7 @@
 #include "app/event_loop_pause.h"
 #include "app/form_window.h"
 #include "app/session.h"
+#include "mail/report_mail.h"
 #include "scan/scan_sequence.h"
 
 #ifndef SURVEY_FORM_VERSION
@@ -56,7 +57,7 @@ int runWindow(int argc, char** argv, const CommonOptions& options) {
         ScanServices services = session->scanServices(std::cout, true);
         scanForMaps(session->state(), *window, services);
     };
-    actions.sendReport = [] { throw std::runtime_error("Send Report is not part of this build yet"); };
+    actions.sendReport = [&] { emailReport(session->state(), session->settings()); };
     actions.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     FormWindow form(std::move(actions), session->settings().mapBase);
     window = &form;
@@ -80,6 +81,30 @@ int runHeadlessScan(int argc, char** argv, const CommonOptions& options,
               std::cerr);
     std::cout.flush();
     return completed ? 0 : 1;
+}
+
+struct SendReportOptions {
+    std::optional<std::filesystem::path> settingsFile;
+    std::string from;
+    std::string to;
+};
+
+int runHeadlessSendReport(int argc, char** argv, const SendReportOptions& options) {
+    QCoreApplication qt(argc, argv);
+    const bool sent = runAction(
+        "Send Report",
+        [&] {
+            const Settings settings = loadSettings(options.settingsFile, std::cerr);
+            SurveyState state = initialSurveyState(settings);
+            // Like the form's entries: an empty text keeps the configured address.
+            if (!options.from.empty())
+                state.fromaddr = options.from;
+            if (!options.to.empty())
+                state.toaddr = options.to;
+            emailReport(state, settings);
+        },
+        std::cerr);
+    return sent ? 0 : 1;
 }
 
 } // namespace
@@ -113,6 +138,15 @@ int runProgram(int argc, char** argv) {
     for (std::size_t i = 0; i < entryOptions.size(); ++i)
         scan->add_option(entryOptions[i].first, values[i]);
 
+    CLI::App* sendReport = cli.add_subcommand(
+        "send-report", "Mail profile.pdf from the working folder through the configured mail server "
+                       "(STARTTLS and a login; the password comes from secrets.ini)");
+    SendReportOptions mailOptions;
+    sendReport->add_option("--settings", mailOptions.settingsFile,
+                           "Settings file (INI); secrets are read from secrets.ini beside it");
+    sendReport->add_option("--from", mailOptions.from, "Sender address and login name (default: mail/sender)");
+    sendReport->add_option("--to", mailOptions.to, "Recipient address (default: mail/recipient)");
+
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -125,6 +159,8 @@ int runProgram(int argc, char** argv) {
             texts[entryOptions[i].second] = values[i];
         return runHeadlessScan(argc, argv, scanOptions, texts);
     }
+    if (sendReport->parsed())
+        return runHeadlessSendReport(argc, argv, mailOptions);
     return runWindow(argc, argv, windowOptions);
 }
 
