@@ -25,8 +25,9 @@ constexpr const char* kSubject = "Survey Report Attached";
 constexpr const char* kText = "Survet Report attached for your Reference";
 constexpr const char* kAttachmentName = "profile.pdf";
 
-// A dead or silent server must not hold the window for minutes.
-constexpr long kConnectTimeoutMs = 10'000;
+// A dead or silent server must not hold the window for minutes. The connect limit covers the whole
+// opening: TCP, greeting, STARTTLS and login.
+constexpr long kConnectTimeoutMs = 20'000;
 constexpr long kReplyTimeoutSeconds = 30;
 constexpr long kSessionTimeoutMs = 120'000;
 
@@ -127,7 +128,7 @@ std::string readAttachment() {
     std::error_code ec;
     const std::filesystem::path file = std::filesystem::current_path(ec) / kAttachmentName;
     if (!std::filesystem::is_regular_file(file, ec))
-        throw MailError(file.string() + ": not found; nothing was sent");
+        throw MailError(file.string() + ": no such file; nothing was sent");
     return readWhole(file, file.string() + ": cannot be read; nothing was sent");
 }
 
@@ -245,7 +246,7 @@ std::string systemRoots(CURL* easy) {
 
 /// One report mail: the message and the transfer settings, built without touching the network.
 class ReportDelivery {
-  public:
+public:
     ReportDelivery(MailValues values, const std::string& attachment) : values_(std::move(values)) {
         easy_.reset(curl_easy_init());
         mime_.reset(easy_ ? curl_mime_init(easy_.get()) : nullptr);
@@ -276,7 +277,7 @@ class ReportDelivery {
         throw MailError(loginFailure(refused, offered));
     }
 
-  private:
+private:
     void buildMessage(const std::string& attachment) {
         topHeaders_ = makeList({"MIME-Version: 1.0", "From: " + values_.from, "To: " + values_.to,
                                 std::string("Subject: ") + kSubject});
