@@ -29,7 +29,7 @@ constexpr const char* kAttachmentName = "profile.pdf";
 // opening: TCP, greeting, STARTTLS and login.
 constexpr long kConnectTimeoutMs = 20'000;
 constexpr long kReplyTimeoutSeconds = 30;
-constexpr long kSessionTimeoutMs = 120'000;
+constexpr long kTransferTimeoutMs = 120'000;
 
 // Tried in this order. curl uses one mechanism per connection and does not fall back after a refusal,
 // so each one gets its own connection.
@@ -301,7 +301,7 @@ private:
         setOption(easy, CURLOPT_MIMEPOST, mime_.get());
         setOption(easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
         setOption(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, kReplyTimeoutSeconds);
-        setOption(easy, CURLOPT_TIMEOUT_MS, kSessionTimeoutMs);
+        setOption(easy, CURLOPT_TIMEOUT_MS, kTransferTimeoutMs);
         setOption(easy, CURLOPT_NOSIGNAL, 1L);
         setOption(easy, CURLOPT_FORBID_REUSE, 1L);
         setOption(easy, CURLOPT_VERBOSE, 0L);
