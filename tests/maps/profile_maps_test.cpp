@@ -2,11 +2,15 @@
 
 #include <QImage>
 
+#include <qcustomplot.h>
+
 #include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "maps/centre_band.h"
+#include "maps/profile_data.h"
 #include "maps/profile_maps.h"
 #include "profile_fixture.h"
 #include "support/temp_dir.h"
@@ -65,6 +69,114 @@ TEST_F(DrawProfileMaps, SavesFourRgbaImagesWithTheFramesAspect) {
         EXPECT_EQ(image.pixel(0, 0), qRgba(255, 255, 255, 255));
         EXPECT_EQ(image.pixel(image.width() - 1, image.height() - 1), qRgba(255, 255, 255, 255));
     }
+    EXPECT_EQ(openFigures().size(), 4u);
+}
+
+std::vector<QString> itemTexts(QCustomPlot& plot) {
+    std::vector<QString> texts;
+    for (int i = 0; i < plot.itemCount(); ++i)
+        if (auto* text = qobject_cast<QCPItemText*>(plot.item(i)))
+            texts.push_back(text->text());
+    return texts;
+}
+
+TEST_F(DrawProfileMaps, FiguresCarryTheirTextsAxesAndLine) {
+    std::filesystem::create_directories("Acme");
+    testing::writeText("Acme/Acme.csv", testing::profileCsv(300, 9));
+    std::ostringstream out;
+    const SurveyState state = testing::stateFor("Acme", "Acme");
+    drawProfileMaps(state, out);
+    const std::vector<QWidget*> figures = openFigures();
+    ASSERT_EQ(figures.size(), 4u);
+    for (QWidget* figure : figures)
+        EXPECT_FALSE(figure->isVisible());
+    auto* depth = qobject_cast<QCustomPlot*>(figures[0]);
+    auto* latLong = qobject_cast<QCustomPlot*>(figures[1]);
+    auto* line = qobject_cast<QCustomPlot*>(figures[2]);
+    ASSERT_TRUE(depth && latLong && line);
+    EXPECT_EQ(itemTexts(*depth),
+              (std::vector<QString>{"Surface-X (m)", "Depth-Z (m)", "Earth Depth Profile"}));
+    EXPECT_EQ(itemTexts(*latLong), (std::vector<QString>{"Latitude", "Longitude", "Earth Lat-Long Profile"}));
+    EXPECT_EQ(itemTexts(*line),
+              (std::vector<QString>{"Depth (m)", "Freq (MHz)", "Depth Vs Frequency Mapping"}));
+    EXPECT_TRUE(depth->yAxis->rangeReversed());
+    EXPECT_TRUE(latLong->yAxis->rangeReversed());
+    EXPECT_FALSE(line->yAxis->rangeReversed());
+    EXPECT_DOUBLE_EQ(depth->yAxis->range().lower, 1.0);
+    EXPECT_DOUBLE_EQ(depth->yAxis->range().upper, 281.0);
+
+    // The line figure holds the centre-band rows in file order.
+    const ProfileData data = readProfileData("Acme/Acme.csv");
+    const std::vector<Point2> expected = lineSeries(data, 4.2, 6.4 / 15);
+    auto* curve = qobject_cast<QCPCurve*>(line->plottable(0));
+    ASSERT_NE(curve, nullptr);
+    ASSERT_EQ(curve->data()->size(), 30);
+    int i = 0;
+    for (auto point = curve->data()->constBegin(); point != curve->data()->constEnd(); ++point, ++i) {
+        EXPECT_EQ(point->key, expected[static_cast<std::size_t>(i)].u) << i;
+        EXPECT_EQ(point->value, expected[static_cast<std::size_t>(i)].v) << i;
+    }
+
+    // Both colour bars: 12 ticks at the levels with the truncated levels as texts.
+    for (QCustomPlot* plot : {depth, latLong}) {
+        auto* bar = qobject_cast<QCPColorScale*>(plot->plotLayout()->element(0, 1));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->dataScaleType(), QCPAxis::stLogarithmic);
+        auto ticker = bar->axis()->ticker().dynamicCast<QCPAxisTickerText>();
+        ASSERT_TRUE(ticker);
+        EXPECT_EQ(ticker->ticks().size(), 12);
+    }
+}
+
+TEST_F(DrawProfileMaps, FailuresLeaveWhatWasDoneBefore) {
+    const std::string header = "horizontal,vertical,Res,Latitude,Longitude\r\n";
+    struct Case {
+        const char* name;
+        std::string csv; // empty: no data file
+        std::size_t figures;
+        bool listings;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing data file", "", 0, false, "cannot read the profile data file"},
+        {"missing column", "horizontal,vertical,Res,Latitude\r\n1,1,5,1\r\n", 0, false,
+         "no column \"Longitude\""},
+        {"header only", header, 3, true, "at least three distinct points"},
+        {"points on one line", header + "1,1,5,1,1\r\n2,1,6,2,1\r\n3,1,7,3,1\r\n", 3, true, "one line"},
+        {"one distinct Res", header + "1,1,5,1,1\r\n2,1,5,2,1\r\n1,2,5,1,2\r\n", 3, true,
+         "two distinct values"},
+        {"Res of zero", header + "1,1,0,1,1\r\n2,1,5,2,1\r\n1,2,6,1,2\r\n", 3, true, "positive values"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        if (!c.csv.empty())
+            testing::writeText(folder.path() / "Acme.csv", c.csv);
+        std::ostringstream out;
+        try {
+            drawProfileMaps(testing::stateFor(folder.path().string(), "Acme"), out);
+            ADD_FAILURE() << "no failure";
+        } catch (const std::exception& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(openFigures().size(), c.figures);
+        EXPECT_EQ(out.str().find("Column Res: ") != std::string::npos, c.listings) << out.str();
+        for (const char* name : {"1.png", "2.png", "3.png", "4.png"})
+            EXPECT_FALSE(std::filesystem::exists(folder.path() / name)) << name;
+        discardProfileMaps();
+    }
+}
+
+TEST_F(DrawProfileMaps, AnImageThatCannotBeWrittenKeepsTheOnesBefore) {
+    std::filesystem::create_directories("Acme/2.png");
+    testing::writeText("Acme/Acme.csv", testing::profileCsv(300, 4));
+    testing::writeText("Acme/3.png", "from an earlier scan");
+    std::ostringstream out;
+    EXPECT_THROW(drawProfileMaps(testing::stateFor("Acme", "Acme"), out), std::runtime_error);
+    EXPECT_GT(std::filesystem::file_size("Acme/1.png"), 1000u);
+    EXPECT_TRUE(std::filesystem::is_directory("Acme/2.png"));
+    EXPECT_EQ(std::filesystem::file_size("Acme/3.png"), std::string("from an earlier scan").size());
+    EXPECT_FALSE(std::filesystem::exists("Acme/4.png"));
     EXPECT_EQ(openFigures().size(), 4u);
 }
 
