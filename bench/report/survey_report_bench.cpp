@@ -73,7 +73,7 @@ QImage plotFigure(int seed) {
 }
 
 class FixedClock final : public survey::Clock {
-  public:
+public:
     survey::LocalTime now() const override {
         survey::LocalTime time;
         time.calendar.tm_year = 126;
@@ -84,7 +84,7 @@ class FixedClock final : public survey::Clock {
 
 /// A working folder with a customer folder holding the four figures; removed at the end.
 class ReportFolder {
-  public:
+public:
     ReportFolder() : previous_(fs::current_path()) {
         std::string pattern = (fs::temp_directory_path() / "survey-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
@@ -104,7 +104,7 @@ class ReportFolder {
     ReportFolder(const ReportFolder&) = delete;
     ReportFolder& operator=(const ReportFolder&) = delete;
 
-  private:
+private:
     fs::path previous_;
     fs::path root_;
 };

@@ -11,7 +11,7 @@ namespace survey {
 
 /// A document that cannot be composed: a text outside Latin-1, an unreadable image, a PDF library error.
 class ReportError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 
@@ -21,7 +21,7 @@ class ReportError : public std::runtime_error {
 /// begins) and `footer` (when it ends). Nothing reaches the PDF library's pages before `output`, which
 /// knows the page total and replaces the total-page alias in every text.
 class PageFlowDocument {
-  public:
+public:
     enum class Align { Left, Centre };
 
     static constexpr double pageWidth = 210.0;
@@ -74,13 +74,13 @@ class PageFlowDocument {
     /// continuous column. The document takes no more content afterwards.
     std::string output();
 
-  protected:
+protected:
     /// Runs when a page begins, with the cursor at the top-left margins.
     virtual void header() {}
     /// Runs when a page ends.
     virtual void footer() {}
 
-  private:
+private:
     struct Library;
     struct TextRun {
         std::string coreFont;

@@ -7,7 +7,7 @@ namespace survey {
 /// The survey report's document: the page flow with the report's page hooks.
 /// Content starts at x 10, y 30 on every page; every page ends with "Page n/{nb}" centred near the bottom.
 class PDF : public PageFlowDocument {
-  protected:
+protected:
     /// Selects Arial bold 15 and moves the cursor to x 10, y 30 without drawing anything.
     void header() override;
     /// Prints "Page " + the page number + "/{nb}" in Arial italic 8, centred across the margins at y 282.

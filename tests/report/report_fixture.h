@@ -21,11 +21,11 @@ namespace survey::testing {
 
 /// A clock that always answers the same moment.
 class FixedClock final : public Clock {
-  public:
+public:
     explicit FixedClock(LocalTime time) : time_(time) {}
     LocalTime now() const override { return time_; }
 
-  private:
+private:
     LocalTime time_;
 };
 
@@ -73,7 +73,7 @@ inline std::string readBytes(const std::filesystem::path& file) {
 /// A customer folder with the four figures in a fresh working folder, a survey record that names it,
 /// and both link settings.
 class ReportFixture : public ::testing::Test {
-  protected:
+protected:
     ReportFixture() : working_(dir_.path()), clock_(juneMorning()) {
         state_.CustomerName = "Acme Farms";
         state_.path = state_.CustomerName;
