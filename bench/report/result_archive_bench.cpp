@@ -24,7 +24,7 @@ void writeRandomFile(const fs::path& file, std::size_t size, std::mt19937& rando
 /// A working folder holding a customer folder the size a depth-300 scan leaves: the data file, four map
 /// images and the report.
 class ScanFolder {
-  public:
+public:
     ScanFolder() : previous_(fs::current_path()) {
         std::string pattern = (fs::temp_directory_path() / "survey-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
@@ -46,7 +46,7 @@ class ScanFolder {
     ScanFolder(const ScanFolder&) = delete;
     ScanFolder& operator=(const ScanFolder&) = delete;
 
-  private:
+private:
     fs::path previous_;
     fs::path root_;
 };

@@ -77,7 +77,7 @@ tm_zip dosTime(const struct stat& status) {
 
 /// The archive under construction: a uniquely named file beside its final place, removed unless committed.
 class TemporaryArchive {
-  public:
+public:
     explicit TemporaryArchive(fs::path target) : target_(std::move(target)) {
         std::random_device random;
         const fs::path folder = target_.parent_path();
@@ -108,7 +108,7 @@ class TemporaryArchive {
         committed_ = true;
     }
 
-  private:
+private:
     fs::path target_;
     fs::path path_;
     int fd_ = -1;
@@ -138,7 +138,7 @@ int closeSynced(voidpf, voidpf stream) {
 
 /// One ZIP file written with minizip: stored entries only, Unix attributes, UTF-8 names flagged.
 class ZipWriter {
-  public:
+public:
     explicit ZipWriter(TemporaryArchive& archive) : descriptor_{archive.releaseDescriptor()} {
         zlib_filefunc64_def functions{};
         fill_fopen64_filefunc(&functions);
@@ -195,7 +195,7 @@ class ZipWriter {
                                      ")");
     }
 
-  private:
+private:
     void begin(const std::string& name, const struct stat& status, unsigned long dosAttributes, bool zip64) {
         checkUtf8(name);
         zip_fileinfo info{};

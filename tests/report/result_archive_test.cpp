@@ -178,7 +178,7 @@ void expectedOrder(const fs::path& folder, std::vector<std::string>& names) {
 }
 
 class ResultArchive : public ::testing::Test {
-  protected:
+protected:
     ResultArchive() : working_(dir_.path()) {}
 
     /// A customer folder like a scan leaves it, plus an operator's notes folder and an empty folder.
