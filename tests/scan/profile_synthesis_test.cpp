@@ -191,6 +191,23 @@ TEST_F(SynthesisTest, BandsFallOnTheRowsTheDrawsSelect) {
     }
 }
 
+TEST_F(SynthesisTest, DepthAtTheShallowLimitIsDeep) {
+    struct Case {
+        std::int64_t maY;
+        const char* classes;
+    };
+    const Case cases[] = {
+        {5, "DDDDDBBDDBDD"},    // row 0 lies at 1.0, which is 5 * 0.2
+        {15, "SSDDDDDBDDDBDD"}, // row 2 lies at 3.0, which is 15 * 0.2
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maY);
+        random_.ranges.clear();
+        synthesiseWithDraws(c.maY, 50, 75);
+        EXPECT_EQ(rowClassesFromDraws(), c.classes);
+    }
+}
+
 TEST_F(SynthesisTest, BandRowRepeatsThePrecedingValueAndItsMiddleDraw) {
     synthesiseWithDraws(300, 45, 70); // band rows 7, 8 (one under the other) and 11
     const auto r = rows();
