@@ -10,7 +10,7 @@ namespace survey {
 /// A report mail that could not be built or delivered; the text says which step failed and never holds the
 /// password.
 class MailError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 

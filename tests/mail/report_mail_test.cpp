@@ -105,7 +105,7 @@ template <typename Change> testing::PeerOptions peerWith(Change change) {
 }
 
 class ReportMailTest : public ::testing::Test {
-  protected:
+protected:
     void writeProfile(const std::string& bytes) const {
         std::ofstream(work_.path() / "profile.pdf", std::ios::binary) << bytes;
     }

@@ -38,7 +38,7 @@ ProgramRun sendReport(const std::filesystem::path& folder, const QStringList& ar
 }
 
 class SendReportCommand : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         std::ofstream(work_.path() / "profile.pdf", std::ios::binary) << "%PDF-1.3\n%%EOF\n";
         std::ofstream(work_.path() / "settings.ini")

@@ -32,7 +32,7 @@ struct PeerOptions {
 /// A real SMTP server on 127.0.0.1 (tests/mail/smtp_peer.py under the system's Python with aiosmtpd).
 /// It logs every command it sees and keeps every message as received.
 class SmtpPeer {
-  public:
+public:
     static constexpr const char* user = "crew@example.com";
     static constexpr const char* password = "n0t-in-any-output";
 
@@ -49,7 +49,7 @@ class SmtpPeer {
     /// The messages accepted so far, byte for byte as received.
     std::vector<std::string> messages() const;
 
-  private:
+private:
     TempDir folder_;
     QProcess process_;
     int port_ = 0;
