@@ -28,10 +28,20 @@ struct ProfileGrid {
     std::vector<double> gy;
 };
 
-std::vector<double> coordinateList(double centre, std::int64_t divi) {
+/// The stepped sequence, with a failure that names what was being laid out.
+std::vector<double> layOut(const std::string& what, double start, double stop, double step) {
+    try {
+        return steppedSequence(start, stop, step);
+    } catch (const std::invalid_argument& failure) {
+        throw std::invalid_argument("cannot lay out the " + what + ": " + failure.what());
+    }
+}
+
+std::vector<double> coordinateList(const std::string& what, double centre, std::int64_t divi) {
     const double low = centre - 1;
     const double high = centre + 1;
-    return steppedSequence(low, high, (high - low) / static_cast<double>(divi));
+    return layOut(what + " list around " + decimalText(centre), low, high,
+                  (high - low) / static_cast<double>(divi));
 }
 
 ProfileGrid layOutGrid(std::int64_t miX, double maX, std::int64_t miY, std::int64_t maY, std::int64_t divi,
@@ -42,10 +52,11 @@ ProfileGrid layOutGrid(std::int64_t miX, double maX, std::int64_t miY, std::int6
     grid.deltaX = (maX - start) / parts;
     grid.mid = (maX + start) / 2;
     const double deltaY = static_cast<double>(maY) / parts;
-    grid.x = steppedSequence(start, maX, grid.deltaX);
-    grid.y = steppedSequence(static_cast<double>(miY), static_cast<double>(maY), deltaY);
-    grid.lx = coordinateList(lat, divi);
-    grid.gy = coordinateList(lon, divi);
+    grid.x = layOut("surface positions", start, maX, grid.deltaX);
+    grid.y = layOut("depths for depth range " + std::to_string(maY), static_cast<double>(miY),
+                    static_cast<double>(maY), deltaY);
+    grid.lx = coordinateList("latitude", lat, divi);
+    grid.gy = coordinateList("longitude", lon, divi);
     return grid;
 }
 
