@@ -19,14 +19,14 @@ Rgb colourAt(const std::string& colourMap, double f);
 
 /// Logarithmic normalisation of values onto [0, 1]: v goes to (ln v - ln min) / (ln max - ln min).
 class LogNormalisation {
-  public:
+public:
     /// Throws std::invalid_argument unless 0 < min < max (both finite).
     LogNormalisation(double min, double max);
     double operator()(double value) const;
     double min() const { return min_; }
     double max() const { return max_; }
 
-  private:
+private:
     double min_;
     double max_;
 };

@@ -11,7 +11,7 @@ namespace survey {
 /// A plottable that fills band polygons given in plot coordinates. Each band is filled as one path and
 /// outlined in its own colour, so no seams show between the triangles of a band or between bands.
 class FilledBandsPlottable : public QCPAbstractPlottable {
-  public:
+public:
     FilledBandsPlottable(QCPAxis* keyAxis, QCPAxis* valueAxis, std::vector<std::vector<Polygon>> bands,
                          std::vector<QColor> colours, QCPRange keyRange, QCPRange valueRange);
 
@@ -20,11 +20,11 @@ class FilledBandsPlottable : public QCPAbstractPlottable {
     QCPRange getValueRange(bool& foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth,
                            const QCPRange& inKeyRange = QCPRange()) const override;
 
-  protected:
+protected:
     void draw(QCPPainter* painter) override;
     void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override;
 
-  private:
+private:
     std::vector<std::vector<Polygon>> bands_;
     std::vector<QColor> colours_;
     QCPRange keyRange_;

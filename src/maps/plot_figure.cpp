@@ -65,6 +65,7 @@ QCustomPlot* createPlotFigure(const QString& windowTitle, QSize size) {
     for (QCPAxis* axis : area->axes())
         styleAxis(axis);
     plot->setAntialiasedElements(QCP::aePlottables | QCP::aeItems);
+    plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     return static_cast<QCustomPlot*>(registerFigure(std::move(plot)));
 }
 

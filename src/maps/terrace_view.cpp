@@ -19,7 +19,7 @@ constexpr int titlePixels = 22;
 
 // Maps data coordinates into the view box and the box onto pixels.
 class Frame {
-  public:
+public:
     Frame(const std::array<AxisSpan, 3>& spans, const ViewProjection& view, QSize size)
         : spans_(spans), view_(view) {
         double left = 1e300, right = -1e300, bottom = 1e300, top = -1e300;
@@ -32,7 +32,7 @@ class Frame {
             top = std::max(top, s[1]);
         }
         // Keep room for the title and for tick and axis labels around the box.
-        const QRectF area(90, 0.11 * size.height() + 10, size.width() - 180, size.height() * 0.89 - 80);
+        const QRectF area(100, 0.02 * size.height() + 40, size.width() - 200, size.height() * 0.98 - 40 - 70);
         scale_ = std::min(area.width() / (right - left), area.height() / (top - bottom));
         originX_ = area.center().x() - scale_ * (left + right) / 2;
         originY_ = area.center().y() + scale_ * (bottom + top) / 2;
@@ -53,7 +53,7 @@ class Frame {
 
     QPointF centre() const { return pixel({0, 0, 0}); }
 
-  private:
+private:
     double fraction(int axis, double value) const {
         const AxisSpan& span = spans_[static_cast<std::size_t>(axis)];
         return span.high > span.low ? (value - span.low) / (span.high - span.low) : 0.5;

@@ -30,7 +30,7 @@ struct AxisSpan {
 /// A figure with one 3-D plot area: a box with three labelled axes seen from given view angles, holding flat
 /// coloured layers, painted back to front.
 class TerraceView : public QWidget {
-  public:
+public:
     TerraceView(const QString& title, std::array<AxisSpan, 3> spans);
 
     /// Adds a layer; layers may come in any order.
@@ -42,10 +42,10 @@ class TerraceView : public QWidget {
     /// Paints the whole figure into an area of the given size.
     void render(QPainter& painter, QSize size) const;
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 
-  private:
+private:
     QString title_;
     std::array<AxisSpan, 3> spans_;
     std::array<QString, 3> labels_;

@@ -15,7 +15,7 @@ struct Point3 {
 /// (both in degrees; azimuth 0 looks from +x towards the origin, positive azimuths turn the viewer
 /// counter-clockwise seen from above).
 class ViewProjection {
-  public:
+public:
     ViewProjection(double elevationDegrees, double azimuthDegrees);
     /// Screen position of p: x to the right, y upward.
     std::array<double, 2> screen(const Point3& p) const;
@@ -24,7 +24,7 @@ class ViewProjection {
     /// The direction from the box towards the viewer.
     const Point3& eye() const { return eye_; }
 
-  private:
+private:
     Point3 right_;
     Point3 up_;
     Point3 eye_;

@@ -35,7 +35,7 @@ std::uint32_t bigEndian(const std::array<unsigned char, 26>& bytes, std::size_t 
 }
 
 class DrawProfileMaps : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { discardProfileMaps(); }
     TempDir dir;
     WorkingFolder working{dir.path()};

@@ -15,7 +15,7 @@ namespace survey {
 namespace {
 
 class ShowProfileMaps : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { discardProfileMaps(); }
 };
 
