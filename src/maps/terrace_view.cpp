@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "maps/plot_figure.h"
 
@@ -24,8 +25,8 @@ public:
         : spans_(spans), view_(view) {
         double left = 1e300, right = -1e300, bottom = 1e300, top = -1e300;
         for (int corner = 0; corner < 8; ++corner) {
-            const auto s = view_.screen(box(corner & 1 ? 0.5 : -0.5, corner & 2 ? 0.5 : -0.5,
-                                            corner & 4 ? boxHeight / 2 : -boxHeight / 2));
+            const auto s = view_.screen(Point3{corner & 1 ? 0.5 : -0.5, corner & 2 ? 0.5 : -0.5,
+                                               corner & 4 ? boxHeight / 2 : -boxHeight / 2});
             left = std::min(left, s[0]);
             right = std::max(right, s[0]);
             bottom = std::min(bottom, s[1]);
@@ -37,8 +38,6 @@ public:
         originX_ = area.center().x() - scale_ * (left + right) / 2;
         originY_ = area.center().y() + scale_ * (bottom + top) / 2;
     }
-
-    Point3 box(double x, double y, double z) const { return {x, y, z}; }
 
     Point3 toBox(double x, double y, double z) const {
         return {fraction(0, x) - 0.5, fraction(1, y) - 0.5, (fraction(2, z) - 0.5) * boxHeight};
@@ -83,7 +82,7 @@ void drawCentredText(QPainter& painter, QPointF centre, const QString& text, dou
 
 // The angle of a screen direction, turned so that text along it never reads upside down.
 double readableAngle(QPointF direction) {
-    double angle = std::atan2(direction.y(), direction.x()) * 180 / 3.14159265358979323846;
+    double angle = std::atan2(direction.y(), direction.x()) * 180 / std::numbers::pi;
     if (angle > 90)
         angle -= 180;
     if (angle < -90)
@@ -91,9 +90,129 @@ double readableAngle(QPointF direction) {
     return angle;
 }
 
-struct AxisEdge {
-    int axis;        // 0, 1 or 2
-    double fixed[3]; // the coordinates of the edge on the two other axes (the entry of `axis` is unused)
+// Paints the parts of the view: the back panes with their grid, the layers, and the axes on the edges that
+// face the viewer.
+class TerracePainter {
+public:
+    TerracePainter(QPainter& painter, const std::array<AxisSpan, 3>& spans, const ViewProjection& view,
+                   QSize size)
+        : painter_(painter), spans_(spans), view_(view), frame_(spans, view, size) {
+        const Point3& eye = view.eye();
+        const auto& [x, y, z] = spans;
+        xBack_ = eye.x > 0 ? x.low : x.high;
+        xFront_ = eye.x > 0 ? x.high : x.low;
+        yBack_ = eye.y > 0 ? y.low : y.high;
+        yFront_ = eye.y > 0 ? y.high : y.low;
+        zFloor_ = eye.z > 0 ? z.low : z.high;
+        ticks_ = {niceTicks(x.low, x.high, 6), niceTicks(y.low, y.high, 6), niceTicks(z.low, z.high, 5)};
+    }
+
+    void drawPanes() const {
+        const auto& [x, y, z] = spans_;
+        painter_.setPen(QPen(QColor(170, 170, 170), 1));
+        painter_.setBrush(QColor(242, 242, 242));
+        painter_.drawPolygon(QPolygonF{at(x.low, y.low, zFloor_), at(x.high, y.low, zFloor_),
+                                       at(x.high, y.high, zFloor_), at(x.low, y.high, zFloor_)});
+        painter_.drawPolygon(QPolygonF{at(xBack_, y.low, z.low), at(xBack_, y.high, z.low),
+                                       at(xBack_, y.high, z.high), at(xBack_, y.low, z.high)});
+        painter_.drawPolygon(QPolygonF{at(x.low, yBack_, z.low), at(x.high, yBack_, z.low),
+                                       at(x.high, yBack_, z.high), at(x.low, yBack_, z.high)});
+        painter_.setPen(QPen(QColor(215, 215, 215), 1));
+        for (const double t : ticks_[0]) {
+            painter_.drawLine(at(t, y.low, zFloor_), at(t, y.high, zFloor_));
+            painter_.drawLine(at(t, yBack_, z.low), at(t, yBack_, z.high));
+        }
+        for (const double t : ticks_[1]) {
+            painter_.drawLine(at(x.low, t, zFloor_), at(x.high, t, zFloor_));
+            painter_.drawLine(at(xBack_, t, z.low), at(xBack_, t, z.high));
+        }
+        for (const double t : ticks_[2]) {
+            painter_.drawLine(at(xBack_, y.low, t), at(xBack_, y.high, t));
+            painter_.drawLine(at(x.low, yBack_, t), at(x.high, yBack_, t));
+        }
+    }
+
+    // Horizontal layers, farthest first: along the line of sight, nearness grows with height when the view
+    // looks down, so this order paints back to front.
+    void drawLayers(const std::vector<TerraceLayer>& layers) const {
+        std::vector<const TerraceLayer*> order;
+        for (const auto& layer : layers)
+            order.push_back(&layer);
+        std::stable_sort(order.begin(), order.end(), [&](const TerraceLayer* a, const TerraceLayer* b) {
+            return view_.nearness(frame_.toBox(0, 0, a->z)) < view_.nearness(frame_.toBox(0, 0, b->z));
+        });
+        for (const TerraceLayer* layer : order) {
+            QPainterPath path;
+            path.setFillRule(Qt::WindingFill);
+            for (const Polygon& polygon : layer->polygons) {
+                QPolygonF pixels;
+                for (const Point2& p : polygon)
+                    pixels << at(p.u, p.v, layer->z);
+                path.addPolygon(pixels);
+                path.closeSubpath();
+            }
+            QPen outline(layer->colour, 1);
+            outline.setCosmetic(true);
+            painter_.setPen(outline);
+            painter_.setBrush(layer->colour);
+            painter_.drawPath(path);
+        }
+    }
+
+    // The axis line, its ticks and tick labels, and its label, all placed outward from the box.
+    void drawAxis(int axis, const QString& label) const {
+        const auto index = static_cast<std::size_t>(axis);
+        const std::array<double, 3> edge = axisEdge(axis);
+        const auto point = [&](double t) {
+            std::array<double, 3> c = edge;
+            c[index] = t;
+            return at(c[0], c[1], c[2]);
+        };
+        const QPointF from = point(spans_[index].low);
+        const QPointF to = point(spans_[index].high);
+        const QPointF middle = (from + to) / 2;
+        const QPointF centre = frame_.centre();
+        const bool vertical = axis == 2;
+        const QPointF outward = unit(vertical ? QPointF(middle.x() - centre.x(), 0) : middle - centre);
+        painter_.setPen(QPen(QColor(60, 60, 60), 1));
+        painter_.drawLine(from, to);
+        painter_.setFont(figureFont(tickPixels));
+        double widest = 0;
+        for (const double t : ticks_[index])
+            widest = std::max(widest, static_cast<double>(painter_.fontMetrics().horizontalAdvance(
+                                          QString::number(t, 'g', 6))));
+        for (const double t : ticks_[index]) {
+            const QPointF tick = point(t);
+            painter_.drawLine(tick, tick + outward * 5);
+            drawCentredText(painter_, tick + outward * (vertical ? 12 + widest / 2 : 18),
+                            QString::number(t, 'g', 6));
+        }
+        painter_.setFont(figureFont(labelPixels));
+        drawCentredText(painter_, middle + outward * (vertical ? 30 + widest : 46), label,
+                        vertical ? -90 : readableAngle(to - from));
+    }
+
+private:
+    QPointF at(double x, double y, double z) const { return frame_.at(x, y, z); }
+
+    // The box edge that carries an axis, as coordinates on all three axes (the axis's own entry unused):
+    // the first two lie on the floor at the front, the third stands at the side corner farther left.
+    std::array<double, 3> axisEdge(int axis) const {
+        if (axis == 0)
+            return {0, yFront_, zFloor_};
+        if (axis == 1)
+            return {xFront_, 0, zFloor_};
+        const bool leftIsBackX = at(xBack_, yFront_, zFloor_).x() < at(xFront_, yBack_, zFloor_).x();
+        return leftIsBackX ? std::array<double, 3>{xBack_, yFront_, 0}
+                           : std::array<double, 3>{xFront_, yBack_, 0};
+    }
+
+    QPainter& painter_;
+    const std::array<AxisSpan, 3>& spans_;
+    ViewProjection view_;
+    Frame frame_;
+    double xBack_ = 0, xFront_ = 0, yBack_ = 0, yFront_ = 0, zFloor_ = 0;
+    std::array<std::vector<double>, 3> ticks_;
 };
 
 } // namespace
@@ -140,113 +259,13 @@ void TerraceView::paintEvent(QPaintEvent*) {
 }
 
 void TerraceView::render(QPainter& painter, QSize size) const {
-    const ViewProjection view(elevation_, azimuth_);
-    const Frame frame(spans_, view, size);
     painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
     painter.setRenderHint(QPainter::Antialiasing);
-
-    const auto& x = spans_[0];
-    const auto& y = spans_[1];
-    const auto& z = spans_[2];
-    const Point3& eye = view.eye();
-    const double xBack = eye.x > 0 ? x.low : x.high;
-    const double xFront = eye.x > 0 ? x.high : x.low;
-    const double yBack = eye.y > 0 ? y.low : y.high;
-    const double yFront = eye.y > 0 ? y.high : y.low;
-    const double zFloor = eye.z > 0 ? z.low : z.high;
-    const std::array<std::vector<double>, 3> ticks{niceTicks(x.low, x.high, 6), niceTicks(y.low, y.high, 6),
-                                                   niceTicks(z.low, z.high, 5)};
-
-    // Back panes with their grid lines.
-    const QColor pane(242, 242, 242);
-    const QPen edgePen(QColor(170, 170, 170), 1);
-    painter.setPen(edgePen);
-    painter.setBrush(pane);
-    painter.drawPolygon(QPolygonF{frame.at(x.low, y.low, zFloor), frame.at(x.high, y.low, zFloor),
-                                  frame.at(x.high, y.high, zFloor), frame.at(x.low, y.high, zFloor)});
-    painter.drawPolygon(QPolygonF{frame.at(xBack, y.low, z.low), frame.at(xBack, y.high, z.low),
-                                  frame.at(xBack, y.high, z.high), frame.at(xBack, y.low, z.high)});
-    painter.drawPolygon(QPolygonF{frame.at(x.low, yBack, z.low), frame.at(x.high, yBack, z.low),
-                                  frame.at(x.high, yBack, z.high), frame.at(x.low, yBack, z.high)});
-    painter.setPen(QPen(QColor(215, 215, 215), 1));
-    for (const double t : ticks[0]) {
-        painter.drawLine(frame.at(t, y.low, zFloor), frame.at(t, y.high, zFloor));
-        painter.drawLine(frame.at(t, yBack, z.low), frame.at(t, yBack, z.high));
-    }
-    for (const double t : ticks[1]) {
-        painter.drawLine(frame.at(x.low, t, zFloor), frame.at(x.high, t, zFloor));
-        painter.drawLine(frame.at(xBack, t, z.low), frame.at(xBack, t, z.high));
-    }
-    for (const double t : ticks[2]) {
-        painter.drawLine(frame.at(xBack, y.low, t), frame.at(xBack, y.high, t));
-        painter.drawLine(frame.at(x.low, yBack, t), frame.at(x.high, yBack, t));
-    }
-
-    // Layers from the farthest to the nearest: horizontal planes order by their height along the view.
-    std::vector<const TerraceLayer*> order;
-    for (const auto& layer : layers_)
-        order.push_back(&layer);
-    std::stable_sort(order.begin(), order.end(), [&](const TerraceLayer* a, const TerraceLayer* b) {
-        return view.nearness(frame.toBox(0, 0, a->z)) < view.nearness(frame.toBox(0, 0, b->z));
-    });
-    for (const TerraceLayer* layer : order) {
-        QPainterPath path;
-        path.setFillRule(Qt::WindingFill);
-        for (const Polygon& polygon : layer->polygons) {
-            QPolygonF pixels;
-            for (const Point2& p : polygon)
-                pixels << frame.at(p.u, p.v, layer->z);
-            path.addPolygon(pixels);
-            path.closeSubpath();
-        }
-        QPen outline(layer->colour, 1);
-        outline.setCosmetic(true);
-        painter.setPen(outline);
-        painter.setBrush(layer->colour);
-        painter.drawPath(path);
-    }
-
-    // Axes on the edges facing the viewer: ticks, tick labels and axis labels outward from the box.
-    const double zSideX =
-        frame.at(xBack, yFront, zFloor).x() < frame.at(xFront, yBack, zFloor).x() ? xBack : xFront;
-    const double zSideY = zSideX == xBack ? yFront : yBack;
-    const std::array<AxisEdge, 3> edges{
-        {{0, {0, yFront, zFloor}}, {1, {xFront, 0, zFloor}}, {2, {zSideX, zSideY, 0}}}};
-    const QPointF centre = frame.centre();
-    for (const AxisEdge& edge : edges) {
-        const auto point = [&](double t) {
-            double c[3] = {edge.fixed[0], edge.fixed[1], edge.fixed[2]};
-            c[edge.axis] = t;
-            return frame.at(c[0], c[1], c[2]);
-        };
-        const AxisSpan& span = spans_[static_cast<std::size_t>(edge.axis)];
-        const QPointF from = point(span.low);
-        const QPointF to = point(span.high);
-        const QPointF middle = (from + to) / 2;
-        QPointF outward = unit(middle - centre);
-        if (edge.axis == 2)
-            outward = unit(QPointF(middle.x() - centre.x(), 0));
-        painter.setPen(QPen(QColor(60, 60, 60), 1));
-        painter.drawLine(from, to);
-        painter.setFont(figureFont(tickPixels));
-        const auto& axisTicks = ticks[static_cast<std::size_t>(edge.axis)];
-        double widest = 0;
-        for (const double t : axisTicks)
-            widest = std::max(widest, static_cast<double>(painter.fontMetrics().horizontalAdvance(
-                                          QString::number(t, 'g', 6))));
-        for (const double t : axisTicks) {
-            const QPointF at = point(t);
-            painter.drawLine(at, at + outward * 5);
-            const QString text = QString::number(t, 'g', 6);
-            drawCentredText(painter, at + outward * (edge.axis == 2 ? 12 + widest / 2 : 18), text);
-        }
-        painter.setFont(figureFont(labelPixels));
-        const double angle = edge.axis == 2 ? -90 : readableAngle(to - from);
-        const double away = edge.axis == 2 ? 30 + widest : 46;
-        drawCentredText(painter, middle + outward * away, labels_[static_cast<std::size_t>(edge.axis)],
-                        angle);
-    }
-
+    const TerracePainter terraces(painter, spans_, ViewProjection(elevation_, azimuth_), size);
+    terraces.drawPanes();
+    terraces.drawLayers(layers_);
+    for (int axis = 0; axis < 3; ++axis)
+        terraces.drawAxis(axis, labels_[static_cast<std::size_t>(axis)]);
     painter.setFont(figureFont(titlePixels));
     painter.setPen(Qt::black);
     const QRectF titleBox(0, 0.02 * size.height(), size.width(), painter.fontMetrics().height());

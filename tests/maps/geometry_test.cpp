@@ -11,6 +11,7 @@
 #include "maps/flat_triangle_mask.h"
 #include "maps/profile_data.h"
 #include "maps/triangulation.h"
+#include "maps/view_projection.h"
 #include "profile_fixture.h"
 #include "support/temp_dir.h"
 
@@ -195,6 +196,26 @@ TEST(FilledBands, BandMembershipAndValuesOutsideTheLevels) {
         EXPECT_NEAR(areas[1], c.areas[1], 1e-12);
     }
     EXPECT_THROW(filledBands(mesh, std::vector<double>{1, 2}, levels), std::invalid_argument);
+}
+
+TEST(ViewProjection, ElevationThirtyAzimuthMinusFortyFive) {
+    const ViewProjection view(30, -45);
+    // Seen from above, rising height means nearer, so layers painted by rising height go back to front.
+    EXPECT_NEAR(view.nearness({0, 0, 1}) - view.nearness({0, 0, 0}), 0.5, 1e-12);
+    // The viewer stands on the side of large x and small y.
+    EXPECT_GT(view.nearness({0.5, -0.5, 0}), view.nearness({-0.5, 0.5, 0}));
+    EXPECT_NEAR(view.eye().x, std::sqrt(3.0) / 2 * std::sqrt(0.5), 1e-12);
+    EXPECT_NEAR(view.eye().y, -std::sqrt(3.0) / 2 * std::sqrt(0.5), 1e-12);
+    // The third axis points straight up on screen; the first and second run to the right, down and up.
+    const auto up = view.screen({0, 0, 1});
+    EXPECT_NEAR(up[0], 0, 1e-12);
+    EXPECT_NEAR(up[1], std::sqrt(3.0) / 2, 1e-12);
+    const auto x = view.screen({1, 0, 0});
+    const auto y = view.screen({0, 1, 0});
+    EXPECT_GT(x[0], 0);
+    EXPECT_LT(x[1], 0);
+    EXPECT_GT(y[0], 0);
+    EXPECT_GT(y[1], 0);
 }
 
 } // namespace
