@@ -3,8 +3,6 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <memory>
 
 #include "maps/figure_registry.h"
@@ -103,6 +101,9 @@ void drawLine(QCustomPlot& plot, const std::vector<Point2>& points) {
     curve->setData(keys, values);
     curve->setPen(QPen(QColor(31, 119, 180), 2));
     plot.rescaleAxes();
+    // A little room around the line, so that its ends and extremes are not cut in half by the frame.
+    plot.xAxis->scaleRange(1.04);
+    plot.yAxis->scaleRange(1.06);
 }
 
 void addFigureText(QCustomPlot& plot, const QString& text, double x, double y, bool vertical) {

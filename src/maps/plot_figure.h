@@ -33,7 +33,8 @@ void drawFilledContours(QCustomPlot& plot, const Triangulation& mesh, std::span<
                         const std::vector<double>& levels, double normMin, double normMax,
                         const std::string& colourMap);
 
-/// Draws one line through the points in their order (never sorted) and fits the axes to it.
+/// Draws one line through the points in their order (never sorted) and fits the axes to it with a small
+/// margin.
 void drawLine(QCustomPlot& plot, const std::vector<Point2>& points);
 
 /// Places a text at a figure fraction (x, y counted from the lower-left corner). `vertical` turns it to read
