@@ -15,9 +15,10 @@
 #include "app/action_boundary.h"
 #include "app/command_line_form.h"
 #include "app/event_loop_pause.h"
-#include "app/form_window.h"
 #include "app/session.h"
+#include "app/window_front_end.h"
 #include "mail/report_mail.h"
+#include "maps/figure_registry.h"
 #include "scan/scan_sequence.h"
 
 #ifndef SURVEY_FORM_VERSION
@@ -46,22 +47,17 @@ void addCommonOptions(CLI::App& command, CommonOptions& options) {
 int runWindow(int argc, char** argv, const CommonOptions& options) {
     QApplication qt(argc, argv);
     std::optional<Session> session;
-    if (!runAction("Start-up",
-                   [&] { session.emplace(loadSettings(options.settingsFile, std::cerr), options.seed,
-                                         std::make_unique<EventLoopPause>()); },
-                   std::cerr))
+    if (!runAction(
+            "Start-up",
+            [&] {
+                session.emplace(loadSettings(options.settingsFile, std::cerr), options.seed,
+                                std::make_unique<EventLoopPause>());
+            },
+            std::cerr))
         return 1;
-    FormWindow* window = nullptr;
-    FormActions actions;
-    actions.scan = [&] {
-        ScanServices services = session->scanServices(std::cout, true);
-        scanForMaps(session->state(), *window, services);
-    };
-    actions.sendReport = [&] { emailReport(session->state(), session->settings()); };
-    actions.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    FormWindow form(std::move(actions), session->settings().mapBase);
-    window = &form;
-    form.show();
+    const auto window =
+        createFormWindow(*session, std::cout, [](const QUrl& url) { QDesktopServices::openUrl(url); });
+    window->show();
     return qt.exec();
 }
 
@@ -70,15 +66,17 @@ int runHeadlessScan(int argc, char** argv, const CommonOptions& options,
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(argc, argv);
     bool completed = false;
-    runAction("Profile Scan",
-              [&] {
-                  Session session(loadSettings(options.settingsFile, std::cerr), options.seed,
-                                  std::make_unique<SleepPause>());
-                  CommandLineForm form(texts, std::cerr);
-                  ScanServices services = session.scanServices(std::cout, false);
-                  completed = scanForMaps(session.state(), form, services);
-              },
-              std::cerr);
+    runAction(
+        "Profile Scan",
+        [&] {
+            Session session(loadSettings(options.settingsFile, std::cerr), options.seed,
+                            std::make_unique<SleepPause>());
+            CommandLineForm form(texts, std::cerr);
+            ScanServices services = session.scanServices(std::cout, false);
+            completed = scanForMaps(session.state(), form, services);
+        },
+        std::cerr);
+    discardProfileMaps();
     std::cout.flush();
     return completed ? 0 : 1;
 }
@@ -144,7 +142,8 @@ int runProgram(int argc, char** argv) {
     SendReportOptions mailOptions;
     sendReport->add_option("--settings", mailOptions.settingsFile,
                            "Settings file (INI); secrets are read from secrets.ini beside it");
-    sendReport->add_option("--from", mailOptions.from, "Sender address and login name (default: mail/sender)");
+    sendReport->add_option("--from", mailOptions.from,
+                           "Sender address and login name (default: mail/sender)");
     sendReport->add_option("--to", mailOptions.to, "Recipient address (default: mail/recipient)");
 
     try {

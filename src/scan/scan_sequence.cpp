@@ -1,7 +1,11 @@
 #include "scan_sequence.h"
 
 #include <stdexcept>
+#include <string>
 
+#include "maps/profile_maps.h"
+#include "report/result_archive.h"
+#include "report/survey_report.h"
 #include "scan/customer_folder.h"
 #include "scan/profile_file.h"
 #include "scan/profile_synthesis.h"
@@ -36,8 +40,13 @@ bool scanForMaps(SurveyState& state, FormView& form, ScanServices& services) {
         SourceWrite(state.miX, state.maX, state.miY, state.maY, state.divi, state.source1, state.source2,
                     state.source3.value(), state.miRand, state.maRand, state.lat, state.lon, employee_writer,
                     services.random, services.out);
-    throw std::runtime_error("the scan stops after the profile data: "
-                             "the maps, the report and the archive are not part of this build yet");
+    employee_writer.close();
+    drawProfileMaps(state, services.out);
+    writeSurveyReport(state, services.settings, services.clock, services.out);
+    if (services.showFigures)
+        showProfileMaps();
+    zipCustomerFolder(state.CustomerName.value());
+    return true;
 }
 
 } // namespace survey
