@@ -133,6 +133,8 @@ QPushButton* FormWindow::addButton(const char* objectName, const QString& text, 
     button->setStyleSheet(QStringLiteral("QPushButton { color: #000000; background-color: #ff0000; "
                                          "border: 1px solid #000000; padding: 4px; }"));
     button->setFixedWidth(button->fontMetrics().horizontalAdvance(QLatin1Char('0')) * buttonWidthChars + 10);
+    // Tab reaches the buttons, but a click leaves the keyboard focus in the entry that had it.
+    button->setFocusPolicy(Qt::TabFocus);
     static_cast<QGridLayout*>(layout())->addWidget(button, row, column, Qt::AlignCenter);
     return button;
 }
