@@ -6,7 +6,7 @@ namespace survey {
 
 /// A wait that keeps the windows painting but holds back keys and clicks until the action ends.
 class EventLoopPause final : public Pause {
-  public:
+public:
     void wait(std::chrono::milliseconds duration) override;
 };
 

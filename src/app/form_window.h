@@ -24,7 +24,7 @@ struct FormActions {
 
 /// The operator's form: nine entries, four buttons and the error label, on a fixed grid.
 class FormWindow final : public QWidget, public FormView {
-  public:
+public:
     /// `mapBase` is the web map service's scheme and host; without it Geo-Location reports a failure.
     FormWindow(FormActions actions, std::optional<std::string> mapBase, QWidget* parent = nullptr);
 
@@ -48,7 +48,7 @@ class FormWindow final : public QWidget, public FormView {
     void focus7();
     void focus8();
 
-  private:
+private:
     QLabel* addLabel(const char* objectName, const char* text, int row, int column);
     void addEntries();
     QPushButton* addButton(const char* objectName, const QString& text, int row, int column);

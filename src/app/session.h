@@ -14,7 +14,7 @@ namespace survey {
 /// Everything one run of the program shares between its actions: settings, the survey record and the
 /// services a scan uses.
 class Session {
-  public:
+public:
     Session(Settings settings, std::optional<std::uint64_t> seed, std::unique_ptr<Pause> pause);
     ~Session();
 
@@ -23,7 +23,7 @@ class Session {
     /// The services for a scan that shows its figures (`showFigures`) or only saves them.
     ScanServices scanServices(std::ostream& out, bool showFigures);
 
-  private:
+private:
     Settings settings_;
     SurveyState state_;
     std::unique_ptr<WifiControl> wifi_;

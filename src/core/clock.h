@@ -12,14 +12,14 @@ struct LocalTime {
 
 /// Source of the current local time.
 class Clock {
-  public:
+public:
     virtual ~Clock() = default;
     virtual LocalTime now() const = 0;
 };
 
 /// The system's wall clock in the local time zone.
 class SystemClock final : public Clock {
-  public:
+public:
     LocalTime now() const override;
 };
 

@@ -8,7 +8,7 @@ namespace survey {
 
 /// Source of uniform whole numbers from inclusive ranges.
 class RandomInts {
-  public:
+public:
     virtual ~RandomInts() = default;
     /// A uniform draw from [low, high], both ends included. Requires low <= high.
     virtual std::int64_t draw(std::int64_t low, std::int64_t high) = 0;
@@ -16,11 +16,11 @@ class RandomInts {
 
 /// Draws from a Mersenne Twister seeded from the system, or from `seed` for a reproducible run.
 class SystemRandomInts final : public RandomInts {
-  public:
+public:
     explicit SystemRandomInts(std::optional<std::uint64_t> seed = std::nullopt);
     std::int64_t draw(std::int64_t low, std::int64_t high) override;
 
-  private:
+private:
     std::mt19937_64 engine_;
 };
 

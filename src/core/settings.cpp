@@ -19,7 +19,7 @@ std::string describe(const std::filesystem::path& file, const QString& key) {
 }
 
 class IniReader {
-  public:
+public:
     explicit IniReader(const std::filesystem::path& file)
         : file_(file), ini_(QString::fromStdString(file.string()), QSettings::IniFormat) {
         if (ini_.status() == QSettings::AccessError)
@@ -79,7 +79,7 @@ class IniReader {
                             "' (expected networkmanager or simulated)");
     }
 
-  private:
+private:
     std::filesystem::path file_;
     QSettings ini_;
 };

@@ -11,7 +11,7 @@ namespace survey {
 
 /// A settings or secrets file that cannot be used; the text names the file and, where it applies, the key.
 class SettingsError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 

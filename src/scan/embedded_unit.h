@@ -9,7 +9,7 @@ namespace survey {
 /// answers every request with status 200 and the body "OK". It serves on its own thread, so it answers
 /// while the caller is blocked in a request, and it stops when the object goes.
 class EmbeddedUnit {
-  public:
+public:
     /// Starts listening; throws std::runtime_error when no socket can be set up.
     EmbeddedUnit();
     ~EmbeddedUnit();
@@ -19,7 +19,7 @@ class EmbeddedUnit {
     /// The unit's HTTP root, e.g. "http://127.0.0.1:40123/".
     std::string address() const;
 
-  private:
+private:
     void serve();
     void answer(int client);
 

@@ -9,7 +9,7 @@ namespace survey {
 
 /// A probe of the unit that did not get a 2xx answer with a whole body.
 class ProbeError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 

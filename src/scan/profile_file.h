@@ -10,7 +10,7 @@ namespace survey {
 /// CSV rows into a file: comma separated, double-quote quoting only where a field needs it, CR LF after
 /// every row. Throws std::runtime_error when the file cannot be opened or written.
 class CsvRowWriter {
-  public:
+public:
     /// Creates the file, or empties an existing one.
     explicit CsvRowWriter(const std::filesystem::path& file);
     void writeRow(const std::vector<std::string>& fields);
@@ -19,7 +19,7 @@ class CsvRowWriter {
     bool isOpen() const { return stream_.is_open(); }
     const std::filesystem::path& file() const { return file_; }
 
-  private:
+private:
     std::filesystem::path file_;
     std::ofstream stream_;
 };

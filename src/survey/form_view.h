@@ -30,7 +30,7 @@ std::string_view entryName(Entry entry);
 
 /// The form as the scan sequence sees it. The window and the command line each provide one.
 class FormView {
-  public:
+public:
     virtual ~FormView() = default;
     /// The entry's text exactly as typed; empty when nothing is typed.
     virtual std::string entryText(Entry entry) const = 0;

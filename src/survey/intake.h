@@ -11,7 +11,7 @@ namespace survey {
 
 /// An entry whose text is not the number it must be.
 class NumberEntryError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 

@@ -14,7 +14,7 @@ namespace survey {
 namespace {
 
 class FormWindowTest : public ::testing::Test {
-  protected:
+protected:
     FormWindowTest() {
         actions_.scan = [this] {
             ++scans_;

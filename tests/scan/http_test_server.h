@@ -23,7 +23,7 @@ enum class ServerBehaviour {
 
 /// A one-thread HTTP server on 127.0.0.1 that answers every request the same way, for probing.
 class TestHttpServer {
-  public:
+public:
     explicit TestHttpServer(std::string reply, ServerBehaviour behaviour = ServerBehaviour::Reply)
         : reply_(std::move(reply)), behaviour_(behaviour) {
         int ends[2];
@@ -71,7 +71,7 @@ class TestHttpServer {
         return "http://127.0.0.1:" + std::to_string(ntohs(local.sin_port)) + "/";
     }
 
-  private:
+private:
     bool stopped(int fd, int timeoutMs) const {
         pollfd watched[2] = {{stopRead_, POLLIN, 0}, {fd, POLLIN, 0}};
         ::poll(watched, 2, timeoutMs);

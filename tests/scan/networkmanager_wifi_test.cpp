@@ -40,7 +40,7 @@ const QString disconnectCode =
 
 /// The private bus (one per test process) and a fresh NetworkManager mock on it for each test.
 class MockBus {
-  public:
+public:
     ~MockBus() {
         stopMock();
         if (daemon_) {
@@ -76,7 +76,7 @@ class MockBus {
 
     QDBusConnection control() const { return QDBusConnection(QStringLiteral("test-control")); }
 
-  private:
+private:
     std::string startDaemon() {
         daemon_ = std::make_unique<QProcess>();
         daemon_->start(
@@ -118,19 +118,19 @@ MockBus& mockBus() {
 }
 
 class BusCleanup : public ::testing::Environment {
-  public:
+public:
     void TearDown() override { delete &mockBus(); }
 };
 [[maybe_unused]] const auto* const cleanup = ::testing::AddGlobalTestEnvironment(new BusCleanup);
 
 class RecordingPause final : public Pause {
-  public:
+public:
     std::vector<std::chrono::milliseconds> waits;
     void wait(std::chrono::milliseconds duration) override { waits.push_back(duration); }
 };
 
 class NetworkManagerBackend : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         qDBusRegisterMetaType<ConnectionSettings>();
         const std::string problem = mockBus().startFreshMock();

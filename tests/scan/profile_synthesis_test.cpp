@@ -21,7 +21,7 @@ using Range = std::pair<std::int64_t, std::int64_t>;
 
 /// Hands out scripted values first, then values that differ from one draw to the next; records every range.
 class ScriptedRandomInts final : public RandomInts {
-  public:
+public:
     std::deque<std::int64_t> script;
     std::vector<Range> ranges;
 
@@ -60,7 +60,7 @@ std::string prefix(const std::string& text, const std::string& expected) {
 
 /// A profile data file with its header, synthesised from the survey record's fixed values.
 class SynthesisTest : public ::testing::Test {
-  protected:
+protected:
     void synthesise(std::int64_t maY, double source1, double source2, double lat = 12.918249,
                     double lon = 80.194524) {
         CsvRowWriter writer = openProfileFile(file());
@@ -344,7 +344,7 @@ TEST_F(SynthesisTest, NegativeDepthRangeFailsAtTheFirstRowWithoutLongitude) {
 }
 
 class DepthStepTest : public ::testing::Test {
-  protected:
+protected:
     DepthStepTest() {
         state_.maY = 50;
         state_.source1 = 1;

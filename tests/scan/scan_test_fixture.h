@@ -22,7 +22,7 @@ namespace survey::testing {
 
 /// A pause that only records what it was asked to wait.
 class RecordingPause final : public Pause {
-  public:
+public:
     std::vector<std::chrono::milliseconds> waits;
     void wait(std::chrono::milliseconds duration) override { waits.push_back(duration); }
 };
@@ -37,7 +37,7 @@ inline std::string readWholeFile(const std::filesystem::path& file) {
 /// A scan in a fresh working folder with the embedded settings, a simulated unit answering on loopback
 /// and a fake form.
 class ScanFixture : public ::testing::Test {
-  protected:
+protected:
     ScanFixture() : working_(dir_.path()), settings_(embeddedDefaultSettings()), random_(7) {}
 
     bool scan() {

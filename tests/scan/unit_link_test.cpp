@@ -25,7 +25,7 @@ using testing::TestHttpServer;
 using Log = std::vector<std::string>;
 
 class RecordingWifi final : public WifiControl {
-  public:
+public:
     explicit RecordingWifi(Log& log) : log_(log) {}
 
     std::vector<WirelessInterface> found{{"dev/wlan0", "wlan0"}, {"dev/wlan1", "wlan1"}};
@@ -57,7 +57,7 @@ class RecordingWifi final : public WifiControl {
         record("connect " + iface.id + " " + profile.id);
     }
 
-  private:
+private:
     void record(const std::string& call) {
         log_.push_back(call);
         if (call.rfind(refuse, 0) == 0 && !refuse.empty())
@@ -67,18 +67,18 @@ class RecordingWifi final : public WifiControl {
 };
 
 class LoggingPause final : public Pause {
-  public:
+public:
     explicit LoggingPause(Log& log) : log_(log) {}
     void wait(std::chrono::milliseconds duration) override {
         log_.push_back("pause " + std::to_string(duration.count()));
     }
 
-  private:
+private:
     Log& log_;
 };
 
 class UnitLink : public ::testing::Test {
-  protected:
+protected:
     UnitLink() {
         settings_.unitKey = "40930017";
         settings_.probeTimeoutSeconds = 2.0;

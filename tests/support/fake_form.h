@@ -11,7 +11,7 @@ namespace survey::testing {
 
 /// A form whose entries are set by the test; it records focus moves and messages.
 class FakeForm final : public FormView {
-  public:
+public:
     std::map<Entry, std::string> texts;
     std::optional<Entry> focused;
     std::vector<std::string> messages;

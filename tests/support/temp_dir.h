@@ -8,7 +8,7 @@ namespace survey::testing {
 
 /// A fresh folder that is removed with everything in it when the object goes.
 class TempDir {
-  public:
+public:
     TempDir() {
         std::random_device device;
         path_ = std::filesystem::temp_directory_path() / ("survey-test-" + std::to_string(device()));
@@ -24,13 +24,13 @@ class TempDir {
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 
 /// Makes `folder` the working folder for the lifetime of the object.
 class WorkingFolder {
-  public:
+public:
     explicit WorkingFolder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path()) {
         std::filesystem::current_path(folder);
     }
@@ -38,7 +38,7 @@ class WorkingFolder {
     WorkingFolder(const WorkingFolder&) = delete;
     WorkingFolder& operator=(const WorkingFolder&) = delete;
 
-  private:
+private:
     std::filesystem::path previous_;
 };
 

@@ -38,7 +38,7 @@ QString newBusName() {
 }
 
 class Call {
-  public:
+public:
     Call(QDBusConnection& bus, const QString& path, const QString& interface, const QString& method)
         : bus_(bus), message_(QDBusMessage::createMethodCall(service, path, interface, method)) {}
 
@@ -65,7 +65,7 @@ class Call {
         return reply->arguments().isEmpty() ? QVariant() : reply->arguments().constFirst();
     }
 
-  private:
+private:
     QDBusConnection& bus_;
     QDBusMessage message_;
 };

@@ -13,7 +13,7 @@ namespace survey {
 /// (id: the connection's object path, name: its id). Every operation throws std::runtime_error when the
 /// bus cannot be reached or NetworkManager refuses the call.
 class NetworkManagerWifi final : public WifiControl {
-  public:
+public:
     NetworkManagerWifi();
     ~NetworkManagerWifi() override;
     NetworkManagerWifi(const NetworkManagerWifi&) = delete;
@@ -35,7 +35,7 @@ class NetworkManagerWifi final : public WifiControl {
     /// ActivateConnection of the stored connection on the device.
     void connect(const WirelessInterface& iface, const StoredProfile& profile) override;
 
-  private:
+private:
     QDBusConnection& bus();
 
     QString busName_;

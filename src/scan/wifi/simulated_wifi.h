@@ -9,7 +9,7 @@ namespace survey {
 
 /// A wireless control that touches no radio: one interface, always disconnected, every call recorded.
 class SimulatedWifi final : public WifiControl {
-  public:
+public:
     /// The calls made so far, one line each, e.g. "disconnect sim0" or "addProfile sim0 Zentrovik3D".
     const std::vector<std::string>& calls() const { return calls_; }
     /// The profiles added so far, key included, for tests.
@@ -22,7 +22,7 @@ class SimulatedWifi final : public WifiControl {
     StoredProfile addProfile(const WirelessInterface& iface, const NetworkProfile& profile) override;
     void connect(const WirelessInterface& iface, const StoredProfile& profile) override;
 
-  private:
+private:
     std::vector<std::string> calls_;
     std::vector<NetworkProfile> added_;
     std::vector<StoredProfile> stored_;

@@ -30,7 +30,7 @@ enum class InterfaceState { Disconnected, Inactive, Other };
 
 /// The wireless operations the unit link needs. Each throws std::runtime_error when the platform refuses.
 class WifiControl {
-  public:
+public:
     virtual ~WifiControl() = default;
     /// The machine's wireless interfaces, in the platform's order.
     virtual std::vector<WirelessInterface> interfaces() = 0;
