@@ -147,6 +147,7 @@ TEST_F(FormWindowTest, ClearEmptiesSevenEntriesOnly) {
         const bool kept = entry == Entry::From_email_id_field || entry == Entry::mailCode_id_field;
         EXPECT_EQ(field(entry)->text().isEmpty(), !kept) << entryName(entry);
     }
+    EXPECT_TRUE(field(Entry::sem_field)->hasFocus()) << "Clear must not move the focus";
 }
 
 TEST_F(FormWindowTest, ErrorLabelStartsDarkGreenAndKeepsTheErrorStyle) {
