@@ -1,33 +1,19 @@
 // Runs the real executable the way an operator or a batch job does.
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
-
 #include <filesystem>
 #include <fstream>
 
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 
 namespace survey {
 namespace {
 
-struct ProgramRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using testing::ProgramRun;
 
 ProgramRun runProgram(const std::filesystem::path& folder, const QStringList& arguments) {
-    QProcess process;
-    process.setWorkingDirectory(QString::fromStdString(folder.string()));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((folder / "no-config").string()));
-    process.setProcessEnvironment(environment);
-    process.start(SURVEY_FORM_EXECUTABLE, arguments);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
-            process.readAllStandardError().toStdString()};
+    return testing::runSurveyForm(folder, arguments, folder / "no-config");
 }
 
 TEST(CommandLine, EmptyFormIsRefused) {

@@ -3,8 +3,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTest>
 
@@ -24,6 +22,7 @@
 #include "core/pause.h"
 #include "core/settings.h"
 #include "scan/http_test_server.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 
 namespace survey {
@@ -83,15 +82,9 @@ ScanRun runScan(const fs::path& root, Unit unit, QStringList arguments) {
         arguments << "--settings" << QString::fromStdString((root / "settings.ini").string());
     }
     fs::create_directories(root / "config");
-    QProcess process;
-    process.setWorkingDirectory(QString::fromStdString((root / "work").string()));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((root / "config").string()));
-    process.setProcessEnvironment(environment);
-    process.start(SURVEY_FORM_EXECUTABLE, QStringList{"scan"} + arguments);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "the scan crashed";
-    return {process.exitCode(), process.readAllStandardError().toStdString()};
+    const testing::ProgramRun run =
+        testing::runSurveyForm(root / "work", QStringList{"scan"} + arguments, root / "config");
+    return {run.status, run.err};
 }
 
 struct Case {

@@ -1,9 +1,6 @@
 // The send-report subcommand of the real executable against the loopback SMTP server.
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +9,7 @@
 #include <vector>
 
 #include "smtp_peer.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 
 namespace survey {
@@ -19,22 +17,10 @@ namespace {
 
 using testing::SmtpPeer;
 
-struct ProgramRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using testing::ProgramRun;
 
 ProgramRun sendReport(const std::filesystem::path& folder, const QStringList& arguments) {
-    QProcess process;
-    process.setWorkingDirectory(QString::fromStdString(folder.string()));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((folder / "no-config").string()));
-    process.setProcessEnvironment(environment);
-    process.start(SURVEY_FORM_EXECUTABLE, QStringList{"send-report"} + arguments);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
-            process.readAllStandardError().toStdString()};
+    return testing::runSurveyForm(folder, QStringList{"send-report"} + arguments, folder / "no-config");
 }
 
 class SendReportCommand : public ::testing::Test {

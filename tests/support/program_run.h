@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace survey::testing {
+
+/// How a run of the program ended.
+struct ProgramRun {
+    int status = -1; // exit status; -1 when the program crashed or did not finish
+    std::string out;
+    std::string err;
+};
+
+/// Runs the survey-form executable in `workingFolder` with `arguments`. XDG_CONFIG_HOME points at
+/// `configHome`, so no settings file of the machine's user is read.
+inline ProgramRun runSurveyForm(const std::filesystem::path& workingFolder, const QStringList& arguments,
+                                const std::filesystem::path& configHome) {
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(workingFolder.string()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(configHome.string()));
+    process.setProcessEnvironment(environment);
+    process.start(SURVEY_FORM_EXECUTABLE, arguments);
+    const bool finished = process.waitForFinished(60000);
+    EXPECT_TRUE(finished) << "survey-form did not finish";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "survey-form crashed";
+    ProgramRun run;
+    if (finished && process.exitStatus() == QProcess::NormalExit)
+        run.status = process.exitCode();
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+} // namespace survey::testing
