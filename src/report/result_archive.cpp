@@ -317,6 +317,9 @@ void zipCustomerFolder(const std::string& CustomerName) {
     if (::lstat(archive.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))
         throw std::runtime_error("cannot write the archive '" + archive.string() +
                                  "': a folder of that name exists");
+    // The archive is replaced by a rename, which a read-only file would not stop: honour its protection.
+    if (::lstat(archive.c_str(), &existing) == 0 && ::access(archive.c_str(), W_OK) != 0)
+        failWithErrno("cannot replace the archive '" + archive.string() + "'", errno);
 
     TemporaryArchive temporary(archive);
     ZipWriter zip(temporary);
