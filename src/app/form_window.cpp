@@ -8,6 +8,7 @@
 
 #include "app/action_boundary.h"
 #include "app/x11_colours.h"
+#include "maps/figure_registry.h"
 
 namespace survey {
 
@@ -169,6 +170,12 @@ void FormWindow::geoPoint() {
     const QUrl url = placeSearchUrl(*mapBase_, entry(Entry::address_field)->text());
     if (actions_.openUrl)
         actions_.openUrl(url);
+}
+
+void FormWindow::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    for (QWidget* figure : openFigures())
+        figure->close();
 }
 
 void FormWindow::focus1() {

@@ -48,6 +48,10 @@ public:
     void focus7();
     void focus8();
 
+protected:
+    /// Closing the form ends the program: the figure windows of a scan close with it.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     QLabel* addLabel(const char* objectName, const char* text, int row, int column);
     void addEntries();

@@ -9,6 +9,7 @@
 
 #include "app/form_window.h"
 #include "app/x11_colours.h"
+#include "maps/figure_registry.h"
 
 namespace survey {
 namespace {
@@ -187,6 +188,16 @@ TEST_F(FormWindowTest, GeoLocationOpensThePlaceSearchAsTyped) {
         EXPECT_EQ(opened_[0].toString(), c.url);
         EXPECT_EQ(opened_[0].host(), "maps.example.com");
     }
+}
+
+TEST_F(FormWindowTest, ClosingTheFormClosesTheFigureWindows) {
+    QWidget* figure = registerFigure(std::make_unique<QWidget>());
+    figure->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(figure));
+    window_->close();
+    EXPECT_FALSE(figure->isVisible());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(openFigures().empty());
 }
 
 TEST(X11Colours, NamesMapToTheirRgbValues) {
