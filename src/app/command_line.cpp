@@ -13,9 +13,9 @@
 #include <string>
 
 #include "app/action_boundary.h"
+#include "app/app_context.h"
 #include "app/command_line_form.h"
 #include "app/event_loop_pause.h"
-#include "app/session.h"
 #include "app/window_front_end.h"
 #include "mail/report_mail.h"
 #include "maps/figure_registry.h"
@@ -46,17 +46,17 @@ void addCommonOptions(CLI::App& command, CommonOptions& options) {
 
 int runWindow(int argc, char** argv, const CommonOptions& options) {
     QApplication qt(argc, argv);
-    std::optional<Session> session;
+    std::optional<AppContext> context;
     if (!runAction(
             "Start-up",
             [&] {
-                session.emplace(loadSettings(options.settingsFile, std::cerr), options.seed,
+                context.emplace(loadSettings(options.settingsFile, std::cerr), options.seed,
                                 std::make_unique<EventLoopPause>());
             },
             std::cerr))
         return 1;
     const auto window =
-        createFormWindow(*session, std::cout, [](const QUrl& url) { QDesktopServices::openUrl(url); });
+        createFormWindow(*context, std::cout, [](const QUrl& url) { QDesktopServices::openUrl(url); });
     window->show();
     return qt.exec();
 }
@@ -69,11 +69,11 @@ int runHeadlessScan(int argc, char** argv, const CommonOptions& options,
     runAction(
         "Profile Scan",
         [&] {
-            Session session(loadSettings(options.settingsFile, std::cerr), options.seed,
-                            std::make_unique<SleepPause>());
+            AppContext context(loadSettings(options.settingsFile, std::cerr), options.seed,
+                               std::make_unique<SleepPause>());
             CommandLineForm form(texts, std::cerr);
-            ScanServices services = session.scanServices(std::cout, false);
-            completed = scanForMaps(session.state(), form, services);
+            ScanServices services = context.scanServices(std::cout, false);
+            completed = scanForMaps(context.state(), form, services);
         },
         std::cerr);
     discardProfileMaps();

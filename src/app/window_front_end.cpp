@@ -5,18 +5,18 @@
 
 namespace survey {
 
-std::unique_ptr<FormWindow> createFormWindow(Session& session, std::ostream& out,
+std::unique_ptr<FormWindow> createFormWindow(AppContext& context, std::ostream& out,
                                              std::function<void(const QUrl&)> openUrl) {
     // The scan reports to the window it belongs to, which exists only once the actions are bound.
     auto window = std::make_shared<FormWindow*>(nullptr);
     FormActions actions;
-    actions.scan = [&session, &out, window] {
-        ScanServices services = session.scanServices(out, true);
-        scanForMaps(session.state(), **window, services);
+    actions.scan = [&context, &out, window] {
+        ScanServices services = context.scanServices(out, true);
+        scanForMaps(context.state(), **window, services);
     };
-    actions.sendReport = [&session] { emailReport(session.state(), session.settings()); };
+    actions.sendReport = [&context] { emailReport(context.state(), context.settings()); };
     actions.openUrl = std::move(openUrl);
-    auto form = std::make_unique<FormWindow>(std::move(actions), session.settings().mapBase);
+    auto form = std::make_unique<FormWindow>(std::move(actions), context.settings().mapBase);
     *window = form.get();
     return form;
 }

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "app/app_context.h"
 #include "app/event_loop_pause.h"
 #include "app/form_window.h"
-#include "app/session.h"
 #include "app/window_front_end.h"
 #include "maps/figure_registry.h"
 #include "support/temp_dir.h"
@@ -143,9 +143,9 @@ class EndToEnd : public ::testing::Test {
 protected:
     EndToEnd() : working_(dir_.path()) {
         std::ofstream(dir_.path() / "settings.ini") << settingsText;
-        session_.emplace(loadSettingsFile(dir_.path() / "settings.ini"), 20261215,
+        context_.emplace(loadSettingsFile(dir_.path() / "settings.ini"), 20261215,
                          std::make_unique<EventLoopPause>());
-        window_ = createFormWindow(*session_, console_, [this](const QUrl& url) { opened_.push_back(url); });
+        window_ = createFormWindow(*context_, console_, [this](const QUrl& url) { opened_.push_back(url); });
         window_->show();
         window_->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
@@ -230,7 +230,7 @@ protected:
 
     survey::testing::TempDir dir_;
     survey::testing::WorkingFolder working_;
-    std::optional<Session> session_;
+    std::optional<AppContext> context_;
     std::ostringstream console_;
     std::vector<QUrl> opened_;
     std::unique_ptr<FormWindow> window_;

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
+#include "app/app_context.h"
 #include "app/window_front_end.h"
 #include "core/pause.h"
 #include "core/settings.h"
@@ -266,9 +266,9 @@ TEST(ScanFailures, TheWindowLabelShowsTheTwoMessagesInTheErrorStyle) {
     Settings settings = embeddedDefaultSettings();
     settings.unitAddress = testing::TestHttpServer::closedPortUrl();
     settings.disconnectPause = settings.joinPause = std::chrono::milliseconds(0);
-    Session session(std::move(settings), 1, std::make_unique<SleepPause>());
+    AppContext context(std::move(settings), 1, std::make_unique<SleepPause>());
     std::ostringstream out;
-    const auto window = createFormWindow(session, out, [](const QUrl&) {});
+    const auto window = createFormWindow(context, out, [](const QUrl&) {});
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     auto* label = window->findChild<QLabel*>("error");

@@ -13,10 +13,10 @@ namespace survey {
 
 /// Everything one run of the program shares between its actions: settings, the survey record and the
 /// services a scan uses.
-class Session {
+class AppContext {
 public:
-    Session(Settings settings, std::optional<std::uint64_t> seed, std::unique_ptr<Pause> pause);
-    ~Session();
+    AppContext(Settings settings, std::optional<std::uint64_t> seed, std::unique_ptr<Pause> pause);
+    ~AppContext();
 
     const Settings& settings() const { return settings_; }
     SurveyState& state() { return state_; }

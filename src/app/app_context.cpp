@@ -1,19 +1,19 @@
-#include "session.h"
+#include "app_context.h"
 
 #include "scan/wifi/wifi_backend.h"
 
 namespace survey {
 
-Session::Session(Settings settings, std::optional<std::uint64_t> seed, std::unique_ptr<Pause> pause)
+AppContext::AppContext(Settings settings, std::optional<std::uint64_t> seed, std::unique_ptr<Pause> pause)
     : settings_(std::move(settings)), state_(initialSurveyState(settings_)),
       wifi_(makeWifiControl(settings_)), pause_(std::move(pause)), random_(seed) {
     if (settings_.unitBackend == UnitBackend::Simulated && !settings_.unitAddress)
         embeddedUnit_ = std::make_unique<EmbeddedUnit>();
 }
 
-Session::~Session() = default;
+AppContext::~AppContext() = default;
 
-ScanServices Session::scanServices(std::ostream& out, bool showFigures) {
+ScanServices AppContext::scanServices(std::ostream& out, bool showFigures) {
     ScanServices services{settings_, *wifi_, *pause_, random_, clock_, out, showFigures};
     services.unit = unitLinkSetup(settings_, embeddedUnit_ ? embeddedUnit_->address()
                                                            : settings_.unitAddress.value_or(std::string()));
