@@ -19,6 +19,7 @@
 #include "scan/unit_link.h"
 #include "scan/wifi/networkmanager_wifi.h"
 #include "scan/wifi/wifi_backend.h"
+#include "support/recording_pause.h"
 
 namespace survey {
 namespace {
@@ -27,7 +28,6 @@ using ConnectionSettings = QMap<QString, QVariantMap>;
 
 const QString nmService = QStringLiteral("org.freedesktop.NetworkManager");
 const QString nmPath = QStringLiteral("/org/freedesktop/NetworkManager");
-const QString nmMock = QStringLiteral("org.freedesktop.DBus.Mock");
 const QString dbusMock = QStringLiteral("org.freedesktop.DBus.Mock");
 const QString deviceIface = QStringLiteral("org.freedesktop.NetworkManager.Device");
 const QString settingsPath = QStringLiteral("/org/freedesktop/NetworkManager/Settings");
@@ -123,10 +123,22 @@ public:
 };
 [[maybe_unused]] const auto* const cleanup = ::testing::AddGlobalTestEnvironment(new BusCleanup);
 
-class RecordingPause final : public Pause {
-public:
-    std::vector<std::chrono::milliseconds> waits;
-    void wait(std::chrono::milliseconds duration) override { waits.push_back(duration); }
+/// A unit link over the NetworkManager backend with a configured key, recording its pauses.
+struct NetworkManagerLink {
+    NetworkManagerLink() {
+        settings.unitBackend = UnitBackend::NetworkManager;
+        settings.unitKey = "40930017";
+        services.unit = unitLinkSetup(settings, "http://192.168.4.1/");
+        services.unitLink = &link;
+    }
+    Settings settings;
+    NetworkManagerWifi wifi;
+    testing::RecordingPause pause;
+    SystemRandomInts random{1};
+    SystemClock clock;
+    std::ostringstream out;
+    UnitLinkState link;
+    ScanServices services{settings, wifi, pause, random, clock, out, false};
 };
 
 class NetworkManagerBackend : public ::testing::Test {
@@ -149,7 +161,7 @@ protected:
 
     QString addWifiDevice(const QString& name, uint state) {
         const QString path =
-            call(nmPath, nmMock, QStringLiteral("AddWiFiDevice"), {name + "dev", name, state})
+            call(nmPath, dbusMock, QStringLiteral("AddWiFiDevice"), {name + "dev", name, state})
                 .arguments()
                 .value(0)
                 .toString();
@@ -159,7 +171,7 @@ protected:
     }
 
     void addEthernetDevice(const QString& name) {
-        call(nmPath, nmMock, QStringLiteral("AddEthernetDevice"), {name + "dev", name, 100u});
+        call(nmPath, dbusMock, QStringLiteral("AddEthernetDevice"), {name + "dev", name, 100u});
     }
 
     QString addConnection(const ConnectionSettings& settings) {
@@ -200,7 +212,7 @@ protected:
     }
 
     void setDeviceState(const QString& device, uint state) {
-        call(nmPath, nmMock, QStringLiteral("SetProperty"),
+        call(nmPath, dbusMock, QStringLiteral("SetProperty"),
              {device, deviceIface, QStringLiteral("State"), QVariant::fromValue(QDBusVariant(state))});
     }
 
@@ -234,19 +246,9 @@ TEST_F(NetworkManagerBackend, JoinsTheUnitThroughTheFirstWifiDevice) {
                                            {QStringLiteral("type"), QStringLiteral("802-3-ethernet")}};
     addConnection(wired);
 
-    Settings settings;
-    settings.unitBackend = UnitBackend::NetworkManager;
-    settings.unitKey = "40930017";
-    NetworkManagerWifi wifi;
-    RecordingPause pause;
-    SystemRandomInts random(1);
-    SystemClock clock;
-    std::ostringstream out;
-    UnitLinkState link;
-    ScanServices services{settings, wifi, pause, random, clock, out, false};
-    services.unit = unitLinkSetup(settings, "http://192.168.4.1/");
-    services.unitLink = &link;
-    ConnectZentrovik("Zentrovik3D", services);
+    NetworkManagerLink rig;
+    ConnectZentrovik("Zentrovik3D", rig.services);
+    const UnitLinkState& link = rig.link;
 
     ASSERT_TRUE(link.iface.has_value());
     EXPECT_EQ(link.iface->id, wlan0.toStdString());
@@ -254,7 +256,7 @@ TEST_F(NetworkManagerBackend, JoinsTheUnitThroughTheFirstWifiDevice) {
     ASSERT_EQ(link.aprofiles.size(), 1u);
     EXPECT_EQ(link.aprofiles.front().id, home.toStdString());
     EXPECT_EQ(link.aprofiles.front().name, "Home");
-    EXPECT_EQ(pause.waits,
+    EXPECT_EQ(rig.pause.waits,
               (std::vector<std::chrono::milliseconds>{std::chrono::seconds(1), std::chrono::seconds(30)}));
     EXPECT_EQ(callsOf(wlan0, QStringLiteral("Disconnect")).size(), 1u);
 
@@ -282,7 +284,7 @@ TEST_F(NetworkManagerBackend, JoinsTheUnitThroughTheFirstWifiDevice) {
     ASSERT_EQ(activations.front().size(), 3);
     EXPECT_EQ(qvariant_cast<QDBusObjectPath>(activations.front()[0]).path(), added);
     EXPECT_EQ(qvariant_cast<QDBusObjectPath>(activations.front()[1]).path(), wlan0);
-    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(rig.out.str(), "");
 }
 
 TEST_F(NetworkManagerBackend, AStoredConnectionForTheSameSsidIsUpdatedInPlace) {
@@ -313,25 +315,16 @@ TEST_F(NetworkManagerBackend, AStoredConnectionForTheSameSsidIsUpdatedInPlace) {
 
 TEST_F(NetworkManagerBackend, NoWifiDeviceEndsTheLinkBeforeAnyPause) {
     addEthernetDevice(QStringLiteral("eth0"));
-    Settings settings;
-    settings.unitBackend = UnitBackend::NetworkManager;
-    settings.unitKey = "40930017";
-    NetworkManagerWifi wifi;
-    RecordingPause pause;
-    SystemRandomInts random(1);
-    SystemClock clock;
-    std::ostringstream out;
-    ScanServices services{settings, wifi, pause, random, clock, out, false};
-    services.unit = unitLinkSetup(settings, "http://192.168.4.1/");
+    NetworkManagerLink rig;
 
-    EXPECT_TRUE(wifi.interfaces().empty());
+    EXPECT_TRUE(rig.wifi.interfaces().empty());
     try {
-        ConnectZentrovik("Zentrovik3D", services);
+        ConnectZentrovik("Zentrovik3D", rig.services);
         ADD_FAILURE() << "no failure";
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("no wireless interface"), std::string::npos) << error.what();
     }
-    EXPECT_TRUE(pause.waits.empty());
+    EXPECT_TRUE(rig.pause.waits.empty());
     EXPECT_EQ(connections().size(), 0);
 }
 

@@ -16,16 +16,10 @@
 #include "scan/wifi/simulated_wifi.h"
 #include "scan/wifi/wifi_backend.h"
 #include "support/fake_form.h"
+#include "support/recording_pause.h"
 #include "support/temp_dir.h"
 
 namespace survey::testing {
-
-/// A pause that only records what it was asked to wait.
-class RecordingPause final : public Pause {
-public:
-    std::vector<std::chrono::milliseconds> waits;
-    void wait(std::chrono::milliseconds duration) override { waits.push_back(duration); }
-};
 
 inline std::string readWholeFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
