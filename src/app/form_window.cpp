@@ -65,8 +65,8 @@ FormWindow::FormWindow(FormActions actions, std::optional<std::string> mapBase, 
     resize(900, 600);
     paintBackground(this, x11Colour("light green"));
 
-    auto* grid = new QGridLayout(this);
-    grid->setSizeConstraint(QLayout::SetNoConstraint);
+    grid_ = new QGridLayout(this);
+    grid_->setSizeConstraint(QLayout::SetNoConstraint);
     addLabel("heading", "Input", 0, 1);
     for (int row = 1; row <= 9; ++row)
         addLabel(fieldLabels[row - 1].first, fieldLabels[row - 1].second, row, 0);
@@ -76,7 +76,7 @@ FormWindow::FormWindow(FormActions actions, std::optional<std::string> mapBase, 
     paintBackground(error_, x11Colour("dark green"));
     paintText(error_, x11Colour("light green"));
     error_->setFont(errorFont());
-    grid->addWidget(error_, 15, 0, Qt::AlignCenter);
+    grid_->addWidget(error_, 15, 0, Qt::AlignCenter);
 
     addEntries();
 
@@ -85,8 +85,15 @@ FormWindow::FormWindow(FormActions actions, std::optional<std::string> mapBase, 
     QPushButton* emailButton = addButton("email", QStringLiteral("Send Report "), 12, 1);
     QPushButton* geoButton = addButton("geo", QStringLiteral("Geo-Location "), 12, 2);
     connect(clearButton, &QPushButton::clicked, this, &FormWindow::clear);
-    connect(scanButton, &QPushButton::clicked, this,
-            [this] { runAction("Profile Scan", actions_.scan, std::cerr); });
+    connect(scanButton, &QPushButton::clicked, this, [this] {
+        runAction(
+            "Profile Scan",
+            [this] {
+                if (actions_.scan)
+                    actions_.scan(*this);
+            },
+            std::cerr);
+    });
     connect(emailButton, &QPushButton::clicked, this,
             [this] { runAction("Send Report", actions_.sendReport, std::cerr); });
     connect(geoButton, &QPushButton::clicked, this, [this] {
@@ -95,8 +102,8 @@ FormWindow::FormWindow(FormActions actions, std::optional<std::string> mapBase, 
     });
 
     // The grid keeps its natural size in the top-left corner, as a fixed form does.
-    grid->setRowStretch(16, 1);
-    grid->setColumnStretch(3, 1);
+    grid_->setRowStretch(16, 1);
+    grid_->setColumnStretch(3, 1);
 
     // Qt would focus the first entry when the window first shows; the form starts with no focused entry.
     setFocus(Qt::OtherFocusReason);
@@ -106,7 +113,7 @@ QLabel* FormWindow::addLabel(const char* objectName, const char* text, int row, 
     auto* label = new QLabel(QString::fromUtf8(text), this);
     label->setObjectName(QString::fromUtf8(objectName));
     paintBackground(label, x11Colour("light green"));
-    static_cast<QGridLayout*>(layout())->addWidget(label, row, column, Qt::AlignCenter);
+    grid_->addWidget(label, row, column, Qt::AlignCenter);
     return label;
 }
 
@@ -123,7 +130,7 @@ void FormWindow::addEntries() {
             field->setEchoMode(QLineEdit::Password);
         if (i < returnHandlers.size())
             connect(field, &QLineEdit::returnPressed, this, returnHandlers[i]);
-        static_cast<QGridLayout*>(layout())->addWidget(field, static_cast<int>(i) + 1, 1, Qt::AlignCenter);
+        grid_->addWidget(field, static_cast<int>(i) + 1, 1, Qt::AlignCenter);
         entries_[i] = field;
     }
 }
@@ -136,7 +143,7 @@ QPushButton* FormWindow::addButton(const char* objectName, const QString& text, 
     button->setFixedWidth(button->fontMetrics().horizontalAdvance(QLatin1Char('0')) * buttonWidthChars + 10);
     // Tab reaches the buttons, but a click leaves the keyboard focus in the entry that had it.
     button->setFocusPolicy(Qt::TabFocus);
-    static_cast<QGridLayout*>(layout())->addWidget(button, row, column, Qt::AlignCenter);
+    grid_->addWidget(button, row, column, Qt::AlignCenter);
     return button;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,7 +18,7 @@ namespace survey {
 
 /// What the form's buttons start beyond the window itself.
 struct FormActions {
-    std::function<void()> scan;               // Profile Scan
+    std::function<void(FormView&)> scan;      // Profile Scan, reporting to this form
     std::function<void()> sendReport;         // Send Report
     std::function<void(const QUrl&)> openUrl; // Geo-Location's browser request
 };
@@ -59,6 +60,7 @@ private:
 
     FormActions actions_;
     std::optional<std::string> mapBase_;
+    QGridLayout* grid_ = nullptr;
     QLabel* error_ = nullptr;
     std::array<QLineEdit*, 9> entries_{};
 };

@@ -17,9 +17,9 @@ namespace {
 class FormWindowTest : public ::testing::Test {
 protected:
     FormWindowTest() {
-        actions_.scan = [this] {
+        actions_.scan = [this](FormView& form) {
             ++scans_;
-            window_->showError("Fill the form above to Proceed");
+            form.showError("Fill the form above to Proceed");
         };
         actions_.openUrl = [this](const QUrl& url) { opened_.push_back(url); };
         window_ = std::make_unique<FormWindow>(actions_, "https://maps.example.com");
