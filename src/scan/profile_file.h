@@ -17,7 +17,6 @@ public:
     /// Flushes and closes the file; later rows are refused.
     void close();
     bool isOpen() const { return stream_.is_open(); }
-    const std::filesystem::path& file() const { return file_; }
 
 private:
     std::filesystem::path file_;
