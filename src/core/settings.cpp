@@ -1,123 +1,188 @@
 #include "settings.h"
 
-#include <QSettings>
 #include <QStandardPaths>
 #include <QString>
-#include <QStringList>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cmath>
-#include <sys/stat.h>
+#include <map>
+#include <string_view>
 
+#include "bounded_file.h"
+#include "ini_text.h"
 #include "number_parsing.h"
 
 namespace survey {
 
 namespace {
 
-std::string describe(const std::filesystem::path& file, const QString& key) {
-    return file.string() + ": key " + key.toStdString();
+constexpr std::array<std::string_view, 13> settingsKeys{"survey/default_surveyor",
+                                                        "unit/backend",
+                                                        "unit/address",
+                                                        "unit/probe_timeout_s",
+                                                        "unit/disconnect_pause_ms",
+                                                        "unit/join_pause_ms",
+                                                        "links/map_base",
+                                                        "links/maker_url",
+                                                        "mail/server",
+                                                        "mail/sender",
+                                                        "mail/recipient",
+                                                        "mail/ca_file",
+                                                        "mail/max_attachment_mb"};
+constexpr std::array<std::string_view, 2> secretKeys{"unit/key", "mail/password"};
+
+constexpr double shortestProbeSeconds = 1;
+constexpr double longestProbeSeconds = 600;
+constexpr std::int64_t largestAttachmentMb = 1024;
+
+bool listed(const auto& keys, std::string_view key) {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
-class IniReader {
+/// The values of one settings or secrets file, checked against the keys that file may hold.
+class IniValues {
 public:
-    explicit IniReader(const std::filesystem::path& file)
-        : file_(file), ini_(QString::fromStdString(file.string()), QSettings::IniFormat) {
-        if (ini_.status() == QSettings::AccessError)
-            throw SettingsError(file.string() + ": cannot be read");
-        if (ini_.status() == QSettings::FormatError)
-            throw SettingsError(file.string() + ": not a valid INI settings file");
+    IniValues(const std::filesystem::path& file, const std::string& text)
+        : file_(file.string()), values_(parseIniText(text, file_)) {}
+
+    template <std::size_t N>
+    void refuseUnknownKeys(const std::array<std::string_view, N>& known, const char* otherFile,
+                           const auto& otherKeys) const {
+        for (const auto& [key, value] : values_) {
+            if (listed(known, key))
+                continue;
+            if (listed(otherKeys, key))
+                refuse(key, std::string("belongs in ") + otherFile);
+            refuse(key, "unknown key");
+        }
     }
 
-    std::optional<std::string> text(const QString& key) const {
-        if (!ini_.contains(key))
+    /// The value, or none when the key is absent or empty.
+    std::optional<std::string> text(const std::string& key) const {
+        const auto found = values_.find(key);
+        if (found == values_.end() || found->second.empty())
             return std::nullopt;
-        const QVariant value = ini_.value(key);
-        // An unquoted value with commas reads back as a list; put it together again.
-        if (value.typeId() == QMetaType::QStringList)
-            return value.toStringList().join(QStringLiteral(", ")).toStdString();
-        return value.toString().toStdString();
+        return found->second;
     }
 
-    std::optional<std::string> nonEmptyText(const QString& key) const {
+    std::string required(const std::string& key, const std::string& why = {}) const {
         auto value = text(key);
-        if (value && value->empty())
-            return std::nullopt;
-        return value;
+        if (!value)
+            refuse(key, "required" + why + ", but not set");
+        return *value;
     }
 
-    std::optional<std::chrono::milliseconds> milliseconds(const QString& key) const {
+    std::optional<std::int64_t> wholeNumber(const std::string& key, std::int64_t least,
+                                            std::int64_t most) const {
         const auto value = text(key);
         if (!value)
             return std::nullopt;
         const auto number = parseDecimalInteger(*value);
-        if (!number || *number < 0)
-            throw SettingsError(describe(file_, key) + ": expected a whole number of milliseconds, got '" +
-                                *value + "'");
-        return std::chrono::milliseconds(*number);
+        if (!number || *number < least || *number > most)
+            refuse(key, "expected a whole number from " + std::to_string(least) + " to " +
+                            std::to_string(most) + ", got '" + *value + "'");
+        return number;
     }
 
-    std::optional<double> positiveSeconds(const QString& key) const {
+    std::optional<double> seconds(const std::string& key, double least, double most) const {
         const auto value = text(key);
         if (!value)
             return std::nullopt;
         const auto number = parseDecimalReal(*value);
-        if (!number || !std::isfinite(*number) || *number <= 0)
-            throw SettingsError(describe(file_, key) + ": expected a positive number of seconds, got '" +
-                                *value + "'");
+        if (!number || !std::isfinite(*number) || *number < least || *number > most)
+            refuse(key, "expected a number of seconds from " + std::to_string(std::lround(least)) + " to " +
+                            std::to_string(std::lround(most)) + ", got '" + *value + "'");
         return number;
     }
 
-    UnitBackend backend(const QString& key, UnitBackend fallback) const {
-        const auto value = text(key);
-        if (!value)
-            return fallback;
-        if (*value == "networkmanager")
+    UnitBackend backend(const std::string& key) const {
+        const std::string value = required(key, " (networkmanager or simulated)");
+        if (value == "networkmanager")
             return UnitBackend::NetworkManager;
-        if (*value == "simulated")
+        if (value == "simulated")
             return UnitBackend::Simulated;
-        throw SettingsError(describe(file_, key) + ": unknown backend '" + *value +
-                            "' (expected networkmanager or simulated)");
+        refuse(key, "unknown backend '" + value + "' (expected networkmanager or simulated)");
+    }
+
+    std::optional<std::string> httpAddress(const std::string& key) const {
+        auto value = text(key);
+        if (!value)
+            return std::nullopt;
+        std::string scheme = value->substr(0, value->find("://"));
+        std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (value->find("://") == std::string::npos || (scheme != "http" && scheme != "https"))
+            refuse(key, "expected an http:// or https:// address, got '" + *value + "'");
+        return value;
+    }
+
+    [[noreturn]] void refuse(const std::string& key, const std::string& why) const {
+        throw SettingsError(file_ + ": key " + key + ": " + why);
     }
 
 private:
-    std::filesystem::path file_;
-    QSettings ini_;
+    std::string file_;
+    std::map<std::string, std::string> values_;
 };
 
-void refuseUnlessOwnerOnly(const std::filesystem::path& secrets) {
-    struct stat info {};
-    if (::stat(secrets.c_str(), &info) != 0)
-        throw SettingsError(secrets.string() + ": cannot be read");
-    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-        throw SettingsError(secrets.string() +
-                            ": secrets file is accessible by group or others; restrict it with chmod 600");
+std::string readSettingsText(const std::filesystem::path& file, BoundedFile* info = nullptr) {
+    try {
+        BoundedFile read = readBoundedFile(file, settingsFileLimit);
+        if (read.bytes.find('\0') != std::string::npos)
+            throw SettingsError(file.string() + ": holds a NUL byte; not a settings file");
+        if (info)
+            info->permissions = read.permissions;
+        return std::move(read.bytes);
+    } catch (const FileReadError& error) {
+        throw SettingsError(error.what());
+    }
 }
 
 void readSecrets(const std::filesystem::path& secrets, Settings& settings) {
-    std::error_code ec;
-    if (!std::filesystem::exists(secrets, ec))
+    if (nothingAt(secrets)) {
+        if (settings.unitBackend == UnitBackend::NetworkManager)
+            throw SettingsError(secrets.string() +
+                                ": key unit/key: required with unit/backend=networkmanager, but the "
+                                "secrets file does not exist");
         return;
-    refuseUnlessOwnerOnly(secrets);
-    const IniReader ini(secrets);
-    settings.unitKey = ini.nonEmptyText(QStringLiteral("unit/key"));
-    settings.mailPassword = ini.text(QStringLiteral("mail/password"));
+    }
+    BoundedFile info;
+    const std::string text = readSettingsText(secrets, &info);
+    if ((info.permissions & 077u) != 0)
+        throw SettingsError(secrets.string() +
+                            ": secrets file is accessible by group or others; restrict it with chmod 600");
+    const IniValues ini(secrets, text);
+    ini.refuseUnknownKeys(secretKeys, "settings.ini", settingsKeys);
+    settings.unitKey = ini.text("unit/key");
+    settings.mailPassword = ini.text("mail/password");
+    if (settings.unitBackend == UnitBackend::NetworkManager)
+        settings.unitKey = ini.required("unit/key", " with unit/backend=networkmanager");
 }
 
-void readValues(const IniReader& ini, Settings& settings) {
-    settings.defaultSurveyor = ini.text(QStringLiteral("survey/default_surveyor"));
-    settings.unitBackend = ini.backend(QStringLiteral("unit/backend"), settings.unitBackend);
-    settings.unitAddress = ini.nonEmptyText(QStringLiteral("unit/address"));
-    settings.probeTimeoutSeconds = ini.positiveSeconds(QStringLiteral("unit/probe_timeout_s"));
-    if (auto pause = ini.milliseconds(QStringLiteral("unit/disconnect_pause_ms")))
-        settings.disconnectPause = *pause;
-    if (auto pause = ini.milliseconds(QStringLiteral("unit/join_pause_ms")))
-        settings.joinPause = *pause;
-    settings.mapBase = ini.nonEmptyText(QStringLiteral("links/map_base"));
-    settings.makerUrl = ini.nonEmptyText(QStringLiteral("links/maker_url"));
-    settings.mailServer = ini.nonEmptyText(QStringLiteral("mail/server"));
-    settings.mailSender = ini.text(QStringLiteral("mail/sender"));
-    settings.mailRecipient = ini.text(QStringLiteral("mail/recipient"));
-    settings.mailCaFile = ini.nonEmptyText(QStringLiteral("mail/ca_file"));
+void readValues(const IniValues& ini, Settings& settings) {
+    ini.refuseUnknownKeys(settingsKeys, "secrets.ini", secretKeys);
+    settings.defaultSurveyor = ini.text("survey/default_surveyor");
+    settings.unitBackend = ini.backend("unit/backend");
+    settings.unitAddress = ini.httpAddress("unit/address");
+    if (settings.unitBackend == UnitBackend::NetworkManager)
+        ini.required("unit/address", " with unit/backend=networkmanager");
+    if (auto seconds = ini.seconds("unit/probe_timeout_s", shortestProbeSeconds, longestProbeSeconds))
+        settings.probeTimeoutSeconds = *seconds;
+    constexpr std::int64_t longestPauseMs = 3'600'000;
+    if (auto pause = ini.wholeNumber("unit/disconnect_pause_ms", 0, longestPauseMs))
+        settings.disconnectPause = std::chrono::milliseconds(*pause);
+    if (auto pause = ini.wholeNumber("unit/join_pause_ms", 0, longestPauseMs))
+        settings.joinPause = std::chrono::milliseconds(*pause);
+    settings.mapBase = ini.required("links/map_base");
+    settings.makerUrl = ini.required("links/maker_url");
+    settings.mailServer = ini.text("mail/server");
+    settings.mailSender = ini.text("mail/sender");
+    settings.mailRecipient = ini.text("mail/recipient");
+    settings.mailCaFile = ini.text("mail/ca_file");
+    if (auto megabytes = ini.wholeNumber("mail/max_attachment_mb", 1, largestAttachmentMb))
+        settings.mailAttachmentLimit = static_cast<std::uintmax_t>(*megabytes) << 20;
 }
 
 } // namespace
@@ -128,12 +193,9 @@ std::filesystem::path defaultSettingsPath() {
 }
 
 Settings loadSettingsFile(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec))
-        throw SettingsError(file.string() + ": settings file not found");
     Settings settings;
     settings.origin = file.string();
-    readValues(IniReader(file), settings);
+    readValues(IniValues(file, readSettingsText(file)), settings);
     readSecrets(file.parent_path() / "secrets.ini", settings);
     return settings;
 }
@@ -153,8 +215,8 @@ Settings loadSettings(const std::optional<std::filesystem::path>& file, std::ost
     if (file)
         return loadSettingsFile(*file);
     const auto standard = defaultSettingsPath();
-    std::error_code ec;
-    if (std::filesystem::exists(standard, ec))
+    // Anything at the standard path, even a link to nothing, is meant as the settings file.
+    if (!nothingAt(standard))
         return loadSettingsFile(standard);
     notices << "survey-form: no settings file at " << standard.string()
             << "; using the embedded default (simulated unit, example links, mail not configured)\n";

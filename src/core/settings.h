@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -17,36 +18,43 @@ public:
 
 enum class UnitBackend { NetworkManager, Simulated };
 
-/// Everything that is supplied at installation. A value that is not configured has no value here.
+/// Everything that is supplied at installation. A value that is not configured has no value here; a key
+/// with a written-down default holds that default.
 struct Settings {
     /// Where the values came from: the settings file's path, or "embedded default".
     std::string origin;
 
     std::optional<std::string> defaultSurveyor; // survey/default_surveyor
 
-    UnitBackend unitBackend = UnitBackend::Simulated; // unit/backend
-    std::optional<std::string> unitAddress;           // unit/address
-    std::optional<double> probeTimeoutSeconds;        // unit/probe_timeout_s
+    UnitBackend unitBackend = UnitBackend::Simulated; // unit/backend (required in a file)
+    std::optional<std::string> unitAddress;           // unit/address (required for networkmanager)
+    double probeTimeoutSeconds = 10.0;                // unit/probe_timeout_s, 1 to 600
     std::chrono::milliseconds disconnectPause{1000};  // unit/disconnect_pause_ms (simulated only)
     std::chrono::milliseconds joinPause{30000};       // unit/join_pause_ms (simulated only)
-    std::optional<std::string> unitKey;               // secret unit/key
+    std::optional<std::string> unitKey;               // secret unit/key (required for networkmanager)
 
-    std::optional<std::string> mapBase;  // links/map_base: scheme and host, no trailing slash
-    std::optional<std::string> makerUrl; // links/maker_url
+    std::optional<std::string> mapBase;  // links/map_base (required): scheme and host, no trailing slash
+    std::optional<std::string> makerUrl; // links/maker_url (required)
 
-    std::optional<std::string> mailServer;    // mail/server
-    std::optional<std::string> mailSender;    // mail/sender
-    std::optional<std::string> mailRecipient; // mail/recipient
-    std::optional<std::string> mailCaFile;    // mail/ca_file
-    std::optional<std::string> mailPassword;  // secret mail/password
+    std::optional<std::string> mailServer;          // mail/server
+    std::optional<std::string> mailSender;          // mail/sender
+    std::optional<std::string> mailRecipient;       // mail/recipient
+    std::optional<std::string> mailCaFile;          // mail/ca_file
+    std::uintmax_t mailAttachmentLimit = 25u << 20; // mail/max_attachment_mb, 1 to 1024, in bytes here
+    std::optional<std::string> mailPassword;        // secret mail/password
 };
+
+/// The largest settings or secrets file that is read, in bytes.
+inline constexpr std::uintmax_t settingsFileLimit = 64 * 1024;
 
 /// The settings file used when none is named: settings.ini in the user's configuration folder.
 std::filesystem::path defaultSettingsPath();
 
-/// Reads `file` (an INI file) and the secrets.ini beside it.
-/// A missing secrets file means no secrets; a secrets file readable by group or others is refused.
-/// Throws SettingsError for a file that cannot be read or parsed, or a value that is out of range.
+/// Reads `file` and the secrets.ini beside it, both in the literal INI dialect of parseIniText.
+/// A missing secrets file means no secrets; a secrets file that group or others can access, or that is not
+/// a regular file, is refused. Throws SettingsError naming the file and, where it applies, the key: for a
+/// file that cannot be read or parsed or is larger than settingsFileLimit, an unknown key, a value out of
+/// its range, and a required key that is missing or empty (an empty value counts as not set).
 Settings loadSettingsFile(const std::filesystem::path& file);
 
 /// The settings for this run: `file` when given (it must exist), otherwise the default path when a file

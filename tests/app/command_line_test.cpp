@@ -36,14 +36,29 @@ TEST(CommandLine, UsageErrorsAndHelp) {
     EXPECT_EQ(version.out.rfind("survey-form ", 0), 0u) << version.out;
 }
 
+// Settings that a later step needs are refused at the start, before anything is written or waited for.
 TEST(CommandLine, BadSettingsFileIsAClearFailure) {
-    testing::TempDir dir;
-    std::ofstream(dir.path() / "settings.ini") << "[unit]\nbackend=carrier-pigeon\n";
-    const ProgramRun run =
-        runProgram(dir.path(), {"scan", "--settings", "settings.ini", "--customer", "Acme"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("unit/backend"), std::string::npos) << run.err;
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "Acme"));
+    struct Case {
+        const char* settings;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"[unit]\nbackend=carrier-pigeon\n", "unit/backend"},
+        {"[unit]\nbackend=simulated\njoin_pause_ms=60000\n[links]\nmaker_url=https://www.example.com\n",
+         "links/map_base"},
+        {"[unit]\nbackend=simulated\njoin_pause_ms=60000\n[links]\nmap_base=https://maps.example.com\n",
+         "links/maker_url"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        testing::TempDir dir;
+        std::ofstream(dir.path() / "settings.ini") << c.settings;
+        const ProgramRun run = runProgram(
+            dir.path(), {"scan", "--settings", "settings.ini", "--customer", "Acme", "--depth", "10"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "Acme"));
+    }
 }
 
 } // namespace

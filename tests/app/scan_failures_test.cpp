@@ -77,8 +77,10 @@ ScanRun runScan(const fs::path& root, Unit unit, QStringList arguments) {
             server.emplace(testing::httpReply("500 Internal Server Error", "overheated"));
             address = server->url();
         }
-        std::ofstream(root / "settings.ini") << "[unit]\nbackend=simulated\naddress=" << address
-                                             << "\ndisconnect_pause_ms=0\njoin_pause_ms=0\n";
+        std::ofstream(root / "settings.ini")
+            << "[unit]\nbackend=simulated\naddress=" << address
+            << "\ndisconnect_pause_ms=0\njoin_pause_ms=0\n"
+               "[links]\nmap_base=https://maps.example.com\nmaker_url=https://www.example.com\n";
         arguments << "--settings" << QString::fromStdString((root / "settings.ini").string());
     }
     fs::create_directories(root / "config");

@@ -3,8 +3,12 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 
 #include "core/settings.h"
@@ -15,10 +19,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The keys every settings file must have, for tests about other keys.
+constexpr const char* requiredKeys = "[unit]\nbackend=simulated\n"
+                                     "[links]\nmap_base=https://maps.test\nmaker_url=https://maker.test\n";
+
 void writeFile(const fs::path& file, const std::string& text,
                fs::perms mode = fs::perms::owner_read | fs::perms::owner_write) {
-    std::ofstream(file) << text;
+    std::ofstream(file, std::ios::binary) << text;
     fs::permissions(file, mode);
+}
+
+// The text of the SettingsError that loading `file` throws, or a test failure when it loads.
+std::string refusalOf(const fs::path& file) {
+    try {
+        loadSettingsFile(file);
+    } catch (const SettingsError& error) {
+        return error.what();
+    }
+    ADD_FAILURE() << "loaded without an error";
+    return {};
 }
 
 TEST(Settings, ReadsEveryKeyAndTheSecrets) {
@@ -29,7 +48,7 @@ TEST(Settings, ReadsEveryKeyAndTheSecrets) {
               "probe_timeout_s=2.5\ndisconnect_pause_ms=10\njoin_pause_ms=20\n"
               "[links]\nmap_base=https://maps.test\nmaker_url=https://maker.test\n"
               "[mail]\nserver=smtp.test:2525\nsender=a@test\nrecipient=b@test\n"
-              "ca_file=/etc/ca.pem\n");
+              "ca_file=/etc/ca.pem\nmax_attachment_mb=3\n");
     writeFile(dir.path() / "secrets.ini", "[unit]\nkey=12345678\n[mail]\npassword=s3cret\n");
     const Settings s = loadSettingsFile(dir.path() / "settings.ini");
     EXPECT_EQ(s.defaultSurveyor, "Ravi K");
@@ -44,81 +63,223 @@ TEST(Settings, ReadsEveryKeyAndTheSecrets) {
     EXPECT_EQ(s.mailSender, "a@test");
     EXPECT_EQ(s.mailRecipient, "b@test");
     EXPECT_EQ(s.mailCaFile, "/etc/ca.pem");
+    EXPECT_EQ(s.mailAttachmentLimit, 3u << 20);
     EXPECT_EQ(s.unitKey, "12345678");
     EXPECT_EQ(s.mailPassword, "s3cret");
 }
 
-TEST(Settings, NothingConfiguredMeansNoValues) {
+// The installed example files say what the program reads: they load once the unit key is filled in.
+TEST(Settings, TheShippedExampleLoadsOnceTheUnitKeyIsSet) {
     testing::TempDir dir;
-    writeFile(dir.path() / "settings.ini", "");
+    fs::copy_file(fs::path(SURVEY_DATA_DIR) / "settings.ini", dir.path() / "settings.ini");
+    fs::copy_file(fs::path(SURVEY_DATA_DIR) / "secrets.ini.example", dir.path() / "secrets.ini");
+    fs::permissions(dir.path() / "secrets.ini", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_NE(refusalOf(dir.path() / "settings.ini").find("unit/key"), std::string::npos);
+
+    std::ifstream example(fs::path(SURVEY_DATA_DIR) / "secrets.ini.example");
+    std::string secrets((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
+    secrets.replace(secrets.find("key=\n"), 5, "key=12345678\n");
+    writeFile(dir.path() / "secrets.ini", secrets);
     const Settings s = loadSettingsFile(dir.path() / "settings.ini");
-    EXPECT_FALSE(s.defaultSurveyor || s.unitAddress || s.mapBase || s.makerUrl || s.mailServer ||
-                 s.mailSender || s.mailRecipient || s.mailPassword || s.unitKey);
+    EXPECT_EQ(s.unitBackend, UnitBackend::NetworkManager);
+    EXPECT_EQ(s.unitKey, "12345678");
+    EXPECT_EQ(s.mailSender, "crew@example.org");
+    EXPECT_FALSE(s.mailPassword.has_value());
+}
+
+TEST(Settings, OptionalKeysTakeTheirWrittenDefaults) {
+    testing::TempDir dir;
+    writeFile(dir.path() / "settings.ini", std::string(requiredKeys) + "[mail]\nsender=\n");
+    const Settings s = loadSettingsFile(dir.path() / "settings.ini");
+    EXPECT_FALSE(s.defaultSurveyor || s.unitAddress || s.mailServer || s.mailSender || s.mailRecipient ||
+                 s.mailCaFile || s.mailPassword || s.unitKey);
+    EXPECT_EQ(s.probeTimeoutSeconds, 10.0);
     EXPECT_EQ(s.disconnectPause.count(), 1000);
     EXPECT_EQ(s.joinPause.count(), 30000);
+    EXPECT_EQ(s.mailAttachmentLimit, 25u << 20);
+}
+
+// The dialect: values are the literal rest of the line, blanks around it dropped unless quoted.
+TEST(Settings, ValuesAreTakenLiterally) {
+    struct Case {
+        std::string line; // in [mail] of secrets.ini
+        std::string password;
+    };
+    const Case cases[] = {
+        {"password=p;x", "p;x"},
+        {"password=a,b", "a,b"},
+        {"password=a, b", "a, b"},
+        {"password=@Invalid()", "@Invalid()"},
+        {"password=@ByteArray(xyz)", "@ByteArray(xyz)"},
+        {"password=k=v ;not a comment #nor this", "k=v ;not a comment #nor this"},
+        {"password=back\\slash\\n", "back\\slash\\n"},
+        {"password = \t spaced out \t ", "spaced out"},
+        {"password=\" two blanks \"", " two blanks "},
+        {"password=\"\"quoted\"\"", "\"quoted\""},
+        {"password=\"half", "\"half"},
+        {"password='single'", "'single'"},
+        {"password=x\r", "x"},
+    };
+    testing::TempDir dir;
+    writeFile(dir.path() / "settings.ini", requiredKeys);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        writeFile(dir.path() / "secrets.ini", "\xEF\xBB\xBF; comment\r\n# comment\n\n [ mail ] \n" + c.line);
+        EXPECT_EQ(loadSettingsFile(dir.path() / "settings.ini").mailPassword, c.password);
+    }
 }
 
 TEST(Settings, RefusesSecretsReadableByOthers) {
     testing::TempDir dir;
-    writeFile(dir.path() / "settings.ini", "[unit]\nbackend=simulated\n");
+    writeFile(dir.path() / "settings.ini", requiredKeys);
     for (const auto mode :
          {fs::perms::owner_read | fs::perms::group_read, fs::perms::owner_read | fs::perms::others_read,
           fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write}) {
         writeFile(dir.path() / "secrets.ini", "[mail]\npassword=s3cret\n", mode);
-        try {
-            loadSettingsFile(dir.path() / "settings.ini");
-            FAIL() << "secrets file with group or other access was accepted";
-        } catch (const SettingsError& error) {
-            const std::string text = error.what();
-            EXPECT_NE(text.find("secrets.ini"), std::string::npos) << text;
-            EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
-        }
+        const std::string text = refusalOf(dir.path() / "settings.ini");
+        EXPECT_NE(text.find("secrets.ini"), std::string::npos) << text;
+        EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
     }
 }
 
-TEST(Settings, BadValuesNameTheFileAndKey) {
+TEST(Settings, RefusalsNameTheFileAndKey) {
     struct Case {
-        const char* ini;
-        const char* key;
+        std::string settings;
+        std::string secrets; // no secrets.ini when empty
+        const char* mentions;
     };
+    const std::string links = "[links]\nmap_base=https://m.test\nmaker_url=https://k.test\n";
+    const std::string simulated = "[unit]\nbackend=simulated\n";
+    const std::string networkmanager = "[unit]\nbackend=networkmanager\naddress=http://192.168.4.1\n";
     const Case cases[] = {
-        {"[unit]\nbackend=windows\n", "unit/backend"},
-        {"[unit]\nprobe_timeout_s=soon\n", "unit/probe_timeout_s"},
-        {"[unit]\nprobe_timeout_s=0\n", "unit/probe_timeout_s"},
-        {"[unit]\njoin_pause_ms=-5\n", "unit/join_pause_ms"},
-        {"[unit]\ndisconnect_pause_ms=1.5\n", "unit/disconnect_pause_ms"},
+        // Required keys.
+        {links, "", "unit/backend"},
+        {"[unit]\nbackend=\n" + links, "", "unit/backend"},
+        {simulated + "[links]\nmaker_url=https://k.test\n", "", "links/map_base"},
+        {simulated + "[links]\nmap_base=https://m.test\nmaker_url=\n", "", "links/maker_url"},
+        {"[unit]\nbackend=networkmanager\n" + links, "[unit]\nkey=12345678\n", "unit/address"},
+        {networkmanager + links, "", "unit/key"},
+        {networkmanager + links, "[unit]\nkey=\n", "unit/key"},
+        // Values out of their range.
+        {"[unit]\nbackend=windows\n" + links, "", "unit/backend"},
+        {simulated + "probe_timeout_s=soon\n" + links, "", "unit/probe_timeout_s"},
+        {simulated + "probe_timeout_s=0.001\n" + links, "", "unit/probe_timeout_s"},
+        {simulated + "probe_timeout_s=601\n" + links, "", "unit/probe_timeout_s"},
+        {simulated + "probe_timeout_s=inf\n" + links, "", "unit/probe_timeout_s"},
+        {simulated + "join_pause_ms=-5\n" + links, "", "unit/join_pause_ms"},
+        {simulated + "disconnect_pause_ms=1.5\n" + links, "", "unit/disconnect_pause_ms"},
+        {simulated + "address=file:///dev/zero\n" + links, "", "unit/address"},
+        {simulated + "address=192.168.4.1\n" + links, "", "unit/address"},
+        {simulated + links + "[mail]\nmax_attachment_mb=0\n", "", "mail/max_attachment_mb"},
+        {simulated + links + "[mail]\nmax_attachment_mb=1025\n", "", "mail/max_attachment_mb"},
+        // Keys that do not belong.
+        {simulated + links + "[mail]\npasswrd=x\n", "", "mail/passwrd"},
+        {simulated + links + "[mail]\npassword=x\n", "", "mail/password"},
+        {simulated + links, "[mail]\nsender=a@test\n", "mail/sender"},
+        {simulated + links + "[unit]\nbackend=simulated\n", "", "unit/backend"},
     };
     testing::TempDir dir;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.ini);
-        writeFile(dir.path() / "settings.ini", c.ini);
-        try {
-            loadSettingsFile(dir.path() / "settings.ini");
-            FAIL() << "accepted";
-        } catch (const SettingsError& error) {
-            const std::string text = error.what();
-            EXPECT_NE(text.find((dir.path() / "settings.ini").string()), std::string::npos) << text;
-            EXPECT_NE(text.find(c.key), std::string::npos) << text;
-        }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings + "--\n" + c.secrets);
+        writeFile(dir.path() / "settings.ini", c.settings);
+        fs::remove(dir.path() / "secrets.ini");
+        if (!c.secrets.empty())
+            writeFile(dir.path() / "secrets.ini", c.secrets);
+        const std::string text = refusalOf(dir.path() / "settings.ini");
+        EXPECT_NE(text.find("ini"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.mentions), std::string::npos) << text;
     }
 }
 
-TEST(Settings, MissingOrMalformedFileIsAnError) {
+TEST(Settings, MalformedLinesNameTheLine) {
+    const char* const texts[] = {
+        "[unit\nbackend=simulated\n",  "[]\nbackend=simulated\n", "backend=simulated\n",
+        "[unit]\nbackend simulated\n", "[unit]\n=simulated\n",
+    };
     testing::TempDir dir;
-    EXPECT_THROW(loadSettingsFile(dir.path() / "absent.ini"), SettingsError);
-    writeFile(dir.path() / "settings.ini", "[unit\nbackend=simulated\n");
-    EXPECT_THROW(loadSettingsFile(dir.path() / "settings.ini"), SettingsError);
-    std::ostringstream notices;
-    EXPECT_THROW(loadSettings(dir.path() / "absent.ini", notices), SettingsError);
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        writeFile(dir.path() / "settings.ini", text);
+        const std::string refusal = refusalOf(dir.path() / "settings.ini");
+        EXPECT_NE(refusal.find("settings.ini: line "), std::string::npos) << refusal;
+    }
+    const char withNul[] = "[unit]\nbackend=simulated\n\0x\n";
+    writeFile(dir.path() / "settings.ini", std::string(withNul, sizeof withNul - 1));
+    EXPECT_NE(refusalOf(dir.path() / "settings.ini").find("NUL"), std::string::npos);
 }
 
-TEST(Settings, EmbeddedDefaultWhenNoFileIsFound) {
+// Only small regular files are read; nothing at a path may block or swallow the program.
+TEST(Settings, FilesThatAreNotSmallRegularFilesAreRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make; // makes settings.ini and secrets.ini in the folder
+        const char* file;
+        const char* mentions;
+    };
+    const auto settingsOnly = [](const fs::path& dir) { writeFile(dir / "settings.ini", requiredKeys); };
+    const std::vector<Case> cases{
+        {"settings missing", [](const fs::path&) {}, "settings.ini", "not found"},
+        {"settings is a folder", [](const fs::path& d) { fs::create_directory(d / "settings.ini"); },
+         "settings.ini", "is a folder"},
+        {"settings is a link to nothing",
+         [](const fs::path& d) { fs::create_symlink(d / "gone.ini", d / "settings.ini"); }, "settings.ini",
+         "does not exist"},
+        {"settings is a FIFO", [](const fs::path& d) { ::mkfifo((d / "settings.ini").c_str(), 0600); },
+         "settings.ini", "not a regular file"},
+        {"settings too large",
+         [](const fs::path& d) {
+             writeFile(d / "settings.ini", requiredKeys + std::string(settingsFileLimit, ';'));
+         },
+         "settings.ini", "larger than"},
+        {"secrets is a FIFO",
+         [&](const fs::path& d) {
+             settingsOnly(d);
+             ::mkfifo((d / "secrets.ini").c_str(), 0600);
+         },
+         "secrets.ini", "not a regular file"},
+        {"secrets is a link to nothing",
+         [&](const fs::path& d) {
+             settingsOnly(d);
+             fs::create_symlink(d / "gone.ini", d / "secrets.ini");
+         },
+         "secrets.ini", "does not exist"},
+        {"secrets is a folder",
+         [&](const fs::path& d) {
+             settingsOnly(d);
+             fs::create_directory(d / "secrets.ini");
+         },
+         "secrets.ini", "is a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        c.make(dir.path());
+        const std::string text = refusalOf(dir.path() / "settings.ini");
+        EXPECT_NE(text.find(c.file), std::string::npos) << text;
+        EXPECT_NE(text.find(c.mentions), std::string::npos) << text;
+    }
+}
+
+TEST(Settings, SecretsMayBeALinkToAPrivateFile) {
     testing::TempDir dir;
-    const auto previous = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir.path().string()));
+    writeFile(dir.path() / "settings.ini", requiredKeys);
+    writeFile(dir.path() / "vault.ini", "[mail]\npassword=s3cret\n");
+    fs::create_symlink(dir.path() / "vault.ini", dir.path() / "secrets.ini");
+    EXPECT_EQ(loadSettingsFile(dir.path() / "settings.ini").mailPassword, "s3cret");
+}
+
+class DefaultSettingsPath : public ::testing::Test {
+protected:
+    void SetUp() override { qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir_.path().string())); }
+    void TearDown() override { qputenv("XDG_CONFIG_HOME", previous_); }
+
+    testing::TempDir dir_;
+    QByteArray previous_ = qgetenv("XDG_CONFIG_HOME");
+};
+
+TEST_F(DefaultSettingsPath, EmbeddedDefaultWhenNothingIsThere) {
     std::ostringstream notices;
     const Settings s = loadSettings(std::nullopt, notices);
-    qputenv("XDG_CONFIG_HOME", previous);
     EXPECT_EQ(s.origin, "embedded default");
     EXPECT_EQ(s.unitBackend, UnitBackend::Simulated);
     EXPECT_EQ(s.mapBase, "https://maps.example.com");
@@ -128,6 +289,14 @@ TEST(Settings, EmbeddedDefaultWhenNoFileIsFound) {
     const std::string text = notices.str();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     EXPECT_NE(text.find("embedded default"), std::string::npos);
+}
+
+TEST_F(DefaultSettingsPath, ALinkToNothingThereIsAnErrorNotTheEmbeddedDefault) {
+    fs::create_directories(dir_.path() / "survey-form");
+    fs::create_symlink(dir_.path() / "moved.ini", dir_.path() / "survey-form" / "settings.ini");
+    std::ostringstream notices;
+    EXPECT_THROW(loadSettings(std::nullopt, notices), SettingsError);
+    EXPECT_EQ(notices.str(), "");
 }
 
 } // namespace

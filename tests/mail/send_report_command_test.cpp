@@ -28,7 +28,9 @@ protected:
     void SetUp() override {
         std::ofstream(work_.path() / "profile.pdf", std::ios::binary) << "%PDF-1.3\n%%EOF\n";
         std::ofstream(work_.path() / "settings.ini")
-            << "[mail]\nserver=localhost:" << peer_.port() << "\nsender=" << SmtpPeer::user
+            << "[unit]\nbackend=simulated\n[links]\nmap_base=https://maps.example.com\n"
+               "maker_url=https://www.example.com\n[mail]\nserver=localhost:"
+            << peer_.port() << "\nsender=" << SmtpPeer::user
             << "\nrecipient=desk@example.com\nca_file=" << testing::testCertificates().ca.string() << "\n";
         std::ofstream(work_.path() / "secrets.ini") << "[mail]\npassword=" << SmtpPeer::password << "\n";
         std::filesystem::permissions(work_.path() / "secrets.ini", std::filesystem::perms::owner_read |
