@@ -21,9 +21,25 @@ void initialiseCurlOnce() {
         throw ProbeError(std::string("cannot initialise the HTTP client: ") + curl_easy_strerror(result));
 }
 
-std::size_t collectBody(char* data, std::size_t size, std::size_t count, void* body) {
-    static_cast<std::string*>(body)->append(data, size * count);
+struct Reply {
+    std::string body;
+    bool tooLong = false;
+};
+
+// Returning less than was handed over makes curl end the transfer.
+std::size_t collectBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& reply = *static_cast<Reply*>(user);
+    if (reply.body.size() + size * count > probeBodyLimit) {
+        reply.tooLong = true;
+        return 0;
+    }
+    reply.body.append(data, size * count);
     return size * count;
+}
+
+std::string tooLongMessage(const std::string& url) {
+    return "the unit at " + url + " answered with more than " + std::to_string(probeBodyLimit / 1024) +
+           " KiB; a unit's reply is short";
 }
 
 void setOption(CURL* curl, CURLoption option, auto value) {
@@ -34,9 +50,9 @@ void setOption(CURL* curl, CURLoption option, auto value) {
 
 } // namespace
 
-ProbeLimits probeLimits(const std::optional<double>& timeoutSeconds) {
-    const double seconds = timeoutSeconds.value_or(defaultProbeTimeoutSeconds);
-    const auto limit = std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000.0)));
+ProbeLimits probeLimits(double timeoutSeconds) {
+    const auto limit =
+        std::chrono::milliseconds(std::max<long long>(1, std::llround(timeoutSeconds * 1000.0)));
     return ProbeLimits{limit, limit};
 }
 
@@ -45,19 +61,26 @@ std::string httpGet(const std::string& url, const ProbeLimits& limits) {
     const Easy curl(curl_easy_init());
     if (!curl)
         throw ProbeError("cannot create an HTTP request");
-    std::string body;
+    Reply reply;
     char errorText[CURL_ERROR_SIZE] = {};
     setOption(curl.get(), CURLOPT_URL, url.c_str());
     setOption(curl.get(), CURLOPT_HTTPGET, 1L);
+    setOption(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+    setOption(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     setOption(curl.get(), CURLOPT_FOLLOWLOCATION, 0L);
+    setOption(curl.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(probeBodyLimit));
     setOption(curl.get(), CURLOPT_NOSIGNAL, 1L);
     setOption(curl.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
     setOption(curl.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
     setOption(curl.get(), CURLOPT_ERRORBUFFER, errorText);
     setOption(curl.get(), CURLOPT_WRITEFUNCTION, collectBody);
-    setOption(curl.get(), CURLOPT_WRITEDATA, &body);
+    setOption(curl.get(), CURLOPT_WRITEDATA, &reply);
 
     const CURLcode result = curl_easy_perform(curl.get());
+    if (reply.tooLong || result == CURLE_FILESIZE_EXCEEDED)
+        throw ProbeError(tooLongMessage(url));
+    if (result == CURLE_UNSUPPORTED_PROTOCOL)
+        throw ProbeError("HTTP GET " + url + " refused: the unit is reached over http or https only");
     if (result != CURLE_OK)
         throw ProbeError("HTTP GET " + url + " failed: " +
                          (errorText[0] != '\0' ? std::string(errorText) : curl_easy_strerror(result)));
@@ -65,7 +88,7 @@ std::string httpGet(const std::string& url, const ProbeLimits& limits) {
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299)
         throw ProbeError("HTTP GET " + url + " answered with status " + std::to_string(status));
-    return body;
+    return std::move(reply.body);
 }
 
 } // namespace survey

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <chrono>
-#include <optional>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -19,15 +19,17 @@ struct ProbeLimits {
     std::chrono::milliseconds total;
 };
 
-/// The probe time limit used when `unit/probe_timeout_s` is not set, in seconds.
-inline constexpr double defaultProbeTimeoutSeconds = 10.0;
+/// The largest reply body a probe takes; a longer one fails the probe.
+inline constexpr std::size_t probeBodyLimit = 64 * 1024;
 
-/// Both limits set to `timeoutSeconds`, or to the default when it has no value.
-ProbeLimits probeLimits(const std::optional<double>& timeoutSeconds);
+/// Both limits set to `timeoutSeconds`, rounded to whole milliseconds (at least 1).
+ProbeLimits probeLimits(double timeoutSeconds);
 
-/// One HTTP GET of `url` without following redirects; returns the whole reply body as bytes.
-/// Throws ProbeError when no connection is made, the connection is refused, reset or times out, the read
-/// breaks off, or the status is outside 200..299 (3xx included).
+/// One HTTP GET of `url` (http or https only) without following redirects; returns the whole reply body as
+/// bytes. The whole request, transfer included, ends within `limits.total`.
+/// Throws ProbeError when the address is not http(s), no connection is made, the connection is refused,
+/// reset or times out, the read breaks off, the body is longer than probeBodyLimit, or the status is
+/// outside 200..299 (3xx included).
 std::string httpGet(const std::string& url, const ProbeLimits& limits);
 
 } // namespace survey

@@ -28,7 +28,7 @@ TEST(HttpProbe, ReturnsTheWholeBodyOfA2xxReply) {
         {httpReply("200 OK", ""), ""},
         {httpReply("204 No Content", ""), ""},
         {httpReply("200 OK", "\xff\x00 tail"s), "\xff\x00 tail"s},
-        {httpReply("299 Custom", std::string(100000, 'x')), std::string(100000, 'x')},
+        {httpReply("299 Custom", std::string(probeBodyLimit, 'x')), std::string(probeBodyLimit, 'x')},
         // A reply that ends with the connection instead of a length.
         {"HTTP/1.0 200 OK\r\n\r\nuntil close", "until close"},
     };
@@ -78,31 +78,62 @@ TEST(HttpProbe, FailsOnBrokenConnections) {
     EXPECT_EQ(truncated.requests(), 1);
 }
 
-TEST(HttpProbe, TheTimeLimitEndsAServerThatNeverAnswers) {
-    TestHttpServer silent("", ServerBehaviour::Silent);
+// A rogue device on the unit's address: the probe ends within its limits and keeps at most the body cap.
+TEST(HttpProbe, RogueRepliesEndTheProbeWithinItsLimits) {
+    struct Case {
+        const char* name;
+        std::string reply;
+        ServerBehaviour behaviour;
+        const char* expected;
+    };
+    const std::string endlessHeader = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+    const Case cases[] = {
+        {"one byte over the cap", httpReply("200 OK", std::string(probeBodyLimit + 1, 'x')),
+         ServerBehaviour::Reply, "more than 64 KiB"},
+        {"200 MB announced", "HTTP/1.1 200 OK\r\nContent-Length: 200000000\r\nConnection: close\r\n\r\nxxxx",
+         ServerBehaviour::Reply, "more than 64 KiB"},
+        {"endless body", endlessHeader, ServerBehaviour::Endless, "more than 64 KiB"},
+        {"endless chunked body", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nffffff\r\n",
+         ServerBehaviour::Endless, "more than 64 KiB"},
+        {"never answers", "", ServerBehaviour::Silent, "timed out"},
+        {"body that trickles without end", endlessHeader, ServerBehaviour::Trickle, "timed out"},
+    };
     const ProbeLimits limits{2000ms, 300ms};
-    try {
-        httpGet(silent.url(), limits);
-        ADD_FAILURE() << "no failure";
-    } catch (const ProbeError& error) {
-        EXPECT_NE(std::string(error.what()).find("timed out"), std::string::npos) << error.what();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHttpServer server(c.reply, c.behaviour);
+        try {
+            httpGet(server.url(), limits);
+            ADD_FAILURE() << "no failure";
+        } catch (const ProbeError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.expected), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(server.requests(), 1);
     }
-    EXPECT_EQ(silent.requests(), 1);
+}
+
+TEST(HttpProbe, OnlyHttpAndHttpsAreProbed) {
+    for (const char* url : {"file:///dev/zero", "file:///etc/passwd", "ftp://127.0.0.1/",
+                            "gopher://127.0.0.1/", "dict://127.0.0.1/", "telnet://127.0.0.1:1/"}) {
+        SCOPED_TRACE(url);
+        try {
+            httpGet(url, shortLimits);
+            ADD_FAILURE() << "no failure";
+        } catch (const ProbeError& error) {
+            EXPECT_NE(std::string(error.what()).find("http or https only"), std::string::npos)
+                << error.what();
+        }
+    }
 }
 
 TEST(HttpProbe, LimitsComeFromTheTimeoutSetting) {
     struct Case {
-        std::optional<double> seconds;
+        double seconds;
         std::chrono::milliseconds limit;
     };
-    const Case cases[] = {
-        {std::nullopt, 10000ms},
-        {0.25, 250ms},
-        {3.0, 3000ms},
-        {0.0001, 1ms},
-    };
+    const Case cases[] = {{10.0, 10000ms}, {1.0, 1000ms}, {2.5, 2500ms}, {600.0, 600000ms}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.seconds.value_or(-1));
+        SCOPED_TRACE(c.seconds);
         const ProbeLimits limits = probeLimits(c.seconds);
         EXPECT_EQ(limits.connect, c.limit);
         EXPECT_EQ(limits.total, c.limit);

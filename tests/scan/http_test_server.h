@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -16,9 +17,11 @@ namespace survey::testing {
 
 /// What a TestHttpServer does once it has read a request.
 enum class ServerBehaviour {
-    Reply,  // sends the canned reply bytes and closes
-    Silent, // keeps the connection open and never answers
-    Reset,  // aborts the connection (TCP RST)
+    Reply,   // sends the canned reply bytes and closes
+    Silent,  // keeps the connection open and never answers
+    Reset,   // aborts the connection (TCP RST)
+    Endless, // sends the canned reply bytes, then more body bytes as fast as they are taken, without end
+    Trickle, // sends the canned reply bytes, then one body byte every 50 ms, without end
 };
 
 /// A one-thread HTTP server on 127.0.0.1 that answers every request the same way, for probing.
@@ -108,6 +111,22 @@ private:
             ::setsockopt(client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
         } else {
             ::send(client, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+            if (behaviour_ == ServerBehaviour::Endless || behaviour_ == ServerBehaviour::Trickle)
+                sendWithoutEnd(client, behaviour_ == ServerBehaviour::Trickle);
+        }
+    }
+
+    // Until the client goes away or the server stops.
+    void sendWithoutEnd(int client, bool slowly) {
+        const std::string chunk(slowly ? 1 : 65536, 'z');
+        for (;;) {
+            pollfd watched[2] = {{stopRead_, POLLIN, 0}, {client, POLLOUT, 0}};
+            ::poll(watched, slowly ? 1 : 2, slowly ? 50 : -1);
+            if (watched[0].revents != 0 || (watched[1].revents & (POLLERR | POLLHUP)) != 0)
+                return;
+            const ssize_t sent = ::send(client, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                return;
         }
     }
 
