@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -15,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/bounded_file.h"
 #include "mail/mail_server_address.h"
+#include "mail/mailbox.h"
 
 namespace survey {
 
@@ -30,6 +31,9 @@ constexpr const char* kAttachmentName = "profile.pdf";
 constexpr long kConnectTimeoutMs = 20'000;
 constexpr long kReplyTimeoutSeconds = 30;
 constexpr long kTransferTimeoutMs = 120'000;
+
+// Far above any certificate bundle, system or company.
+constexpr std::uintmax_t kCertificateFileLimit = 16u << 20;
 
 // Tried in this order. curl uses one mechanism per connection and does not fall back after a refusal,
 // so each one gets its own connection.
@@ -88,10 +92,16 @@ std::string required(const std::optional<std::string>& value, const char* missin
     return *value;
 }
 
-// A line break in an address would end the SMTP command or the header early and start another.
-void refuseLineBreaks(const std::string& address, const char* what) {
-    if (address.find_first_of("\r\n") != std::string::npos)
-        throw MailError(std::string("the ") + what + " address contains a line break; nothing was sent");
+// The address goes into MAIL FROM / RCPT TO and a header as it is: anything beyond one mailbox would add
+// ESMTP parameters, recipients or header lines.
+void refuseUnlessMailbox(const std::string& address, const char* what) {
+    const auto fault = mailboxFault(address);
+    if (!fault)
+        return;
+    const bool printable =
+        std::none_of(address.begin(), address.end(), [](unsigned char c) { return c < 32 || c == 127; });
+    throw MailError(std::string("the ") + what + " address" + (printable ? " '" + address + "'" : "") +
+                    " is not a single mailbox such as name@example.org: " + *fault + "; nothing was sent");
 }
 
 MailValues mailValues(const SurveyState& state, const Settings& settings) {
@@ -106,30 +116,31 @@ MailValues mailValues(const SurveyState& state, const Settings& settings) {
         required(state.passcode,
                  "no mail password: fill in Pass Code and run a scan, or set mail/password in secrets.ini");
     values.caFile = settings.mailCaFile;
-    refuseLineBreaks(values.from, "sender");
-    refuseLineBreaks(values.to, "recipient");
+    refuseUnlessMailbox(values.from, "sender");
+    refuseUnlessMailbox(values.to, "recipient");
     return values;
 }
 
-std::string readWhole(const std::filesystem::path& file, const std::string& failure) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
-    std::ifstream in(file, std::ios::binary);
-    if (ec || !in)
-        throw MailError(failure);
-    std::string bytes(size, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(size));
-    if (static_cast<std::uintmax_t>(in.gcount()) != size)
-        throw MailError(failure);
-    return bytes;
+// Bounded, so that a huge or endless file (a FIFO, a device) cannot exhaust the memory or hang the action.
+std::string readWhole(const std::filesystem::path& file, std::uintmax_t limit) {
+    try {
+        return readBoundedFile(file, limit).bytes;
+    } catch (const FileReadError& error) {
+        throw MailError(std::string(error.what()) + "; nothing was sent");
+    }
 }
 
-std::string readAttachment() {
+std::string readAttachment(std::uintmax_t limit) {
     std::error_code ec;
     const std::filesystem::path file = std::filesystem::current_path(ec) / kAttachmentName;
-    if (!std::filesystem::is_regular_file(file, ec))
-        throw MailError(file.string() + ": no such file; nothing was sent");
-    return readWhole(file, file.string() + ": cannot be read; nothing was sent");
+    try {
+        return readBoundedFile(file, limit).bytes;
+    } catch (const FileReadError& error) {
+        if (error.fault() == FileFault::TooLarge)
+            throw MailError(file.string() + ": larger than the attachment limit of " +
+                            std::to_string(limit >> 20) + " MiB (mail/max_attachment_mb); nothing was sent");
+        throw MailError(std::string(error.what()) + "; nothing was sent");
+    }
 }
 
 List makeList(std::initializer_list<std::string> lines) {
@@ -241,7 +252,7 @@ std::string systemRoots(CURL* easy) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(bundle, ec))
         return {};
-    return readWhole(bundle, std::string(bundle) + ": the system's certificate bundle cannot be read");
+    return readWhole(bundle, kCertificateFileLimit);
 }
 
 /// One report mail: the message and the transfer settings, built without touching the network.
@@ -324,11 +335,12 @@ private:
     void setTrustedRoots() {
         if (!values_.caFile)
             return;
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(*values_.caFile, ec))
-            throw SettingsError("mail/ca_file '" + *values_.caFile + "': file not found");
-        const std::string extra =
-            readWhole(*values_.caFile, "mail/ca_file '" + *values_.caFile + "': cannot be read");
+        std::string extra;
+        try {
+            extra = readBoundedFile(*values_.caFile, kCertificateFileLimit).bytes;
+        } catch (const FileReadError& error) {
+            throw SettingsError(std::string("mail/ca_file: ") + error.what());
+        }
         const std::string roots = systemRoots(easy_.get()) + "\n" + extra;
         curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_COPY};
         setOption(easy_.get(), CURLOPT_CAINFO_BLOB, &blob);
@@ -390,7 +402,7 @@ void initialiseCurl() {
 
 void emailReport(const SurveyState& state, const Settings& settings) {
     MailValues values = mailValues(state, settings);
-    const std::string attachment = readAttachment();
+    const std::string attachment = readAttachment(settings.mailAttachmentLimit);
     initialiseCurl();
     ReportDelivery delivery(std::move(values), attachment);
     delivery.deliver();

@@ -16,7 +16,9 @@ public:
 
 /// Mails `profile.pdf` from the working folder to `state.toaddr` through `settings.mailServer`, with
 /// STARTTLS, a verified certificate and a login as `state.fromaddr` with `state.passcode`.
-/// The file is read and the message built before any connection. Throws MailError (or SettingsError for an
+/// Sender and recipient must each be one mailbox (see mailboxFault), and `profile.pdf` a regular file of at
+/// most `settings.mailAttachmentLimit` bytes; both are checked, the file read and the message built before
+/// any connection. Throws MailError (or SettingsError for an
 /// unusable mail setting) at the first failing step; nothing is retried and the message is sent at most once.
 void emailReport(const SurveyState& state, const Settings& settings);
 

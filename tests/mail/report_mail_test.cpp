@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -12,9 +14,11 @@
 #include <vector>
 
 #include "mail/mail_server_address.h"
+#include "mail/mailbox.h"
 #include "mail/report_mail.h"
 #include "smtp_peer.h"
 #include "support/temp_dir.h"
+#include "survey/survey_state.h"
 
 namespace survey {
 namespace {
@@ -326,7 +330,26 @@ TEST_F(ReportMailTest, RefusesBeforeConnecting) {
         {"no password", true, [](SurveyState& v, Settings&) { v.passcode.reset(); }, "mail/password"},
         {"recipient with a line break", true,
          [](SurveyState& v, Settings&) { v.toaddr = "office@example.com\r\nRCPT TO:<x@example.net>"; },
-         "line break"},
+         "recipient address is not a single mailbox"},
+        {"recipient with ESMTP parameters", true,
+         [](SurveyState& v, Settings&) {
+             v.toaddr = "office@example.org> NOTIFY=SUCCESS ORCPT=rfc822;evil@x";
+         },
+         "recipient address"},
+        {"two recipients", true,
+         [](SurveyState& v, Settings&) { v.toaddr = "office@example.org,evil@example.net"; },
+         "recipient address"},
+        {"sender with a display name", true,
+         [](SurveyState& v, Settings&) { v.fromaddr = "\"Site Office, North\" <office@example.org>"; },
+         "sender address"},
+        {"profile.pdf over the attachment limit", false,
+         [](SurveyState&, Settings& s) {
+             s.mailAttachmentLimit = 1u << 20;
+             std::ofstream("profile.pdf", std::ios::binary) << std::string((1u << 20) + 1, '%');
+         },
+         "mail/max_attachment_mb"},
+        {"profile.pdf is a FIFO", false, [](SurveyState&, Settings&) { ::mkfifo("profile.pdf", 0600); },
+         "not a regular file"},
         {"CA file missing", true, [](SurveyState&, Settings& s) { s.mailCaFile = "no-such-ca.pem"; },
          "mail/ca_file"},
     };
@@ -344,6 +367,81 @@ TEST_F(ReportMailTest, RefusesBeforeConnecting) {
         EXPECT_EQ(failure.find(SmtpPeer::password), std::string::npos);
     }
     EXPECT_TRUE(peer.events().empty()) << ::testing::PrintToString(peer.events());
+}
+
+// Each password as written in secrets.ini reaches the server unchanged: the server accepts only that one.
+TEST_F(ReportMailTest, PasswordsFromTheSecretsFileReachTheServerUnchanged) {
+    struct Case {
+        std::string line; // in [mail] of secrets.ini
+        std::string password;
+    };
+    const std::vector<Case> cases{
+        {"password=p;x", "p;x"},
+        {"password=a,b", "a,b"},
+        {"password=@Invalid()", "@Invalid()"},
+        {"password=@ByteArray(xyz)", "@ByteArray(xyz)"},
+        {"password=k=v#1 ;2", "k=v#1 ;2"},
+        {"password=it's \"so\" \\", "it's \"so\" \\"},
+        {"password=\"  blanks @ both ends  \"", "  blanks @ both ends  "},
+        {"password=\"\"quoted\"\"", "\"quoted\""},
+        {"password=-dash", "-dash"},
+    };
+    writeProfile("%PDF-1.3\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        SmtpPeer peer(peerWith([&](testing::PeerOptions& o) { o.password = c.password; }));
+        std::ofstream(work_.path() / "settings.ini")
+            << "[unit]\nbackend=simulated\n[links]\nmap_base=https://maps.example.com\n"
+               "maker_url=https://www.example.com\n[mail]\nserver=localhost:"
+            << peer.port() << "\nsender=" << SmtpPeer::user << "\nrecipient=" << kRecipient
+            << "\nca_file=" << testing::testCertificates().ca.string() << "\n";
+        std::ofstream(work_.path() / "secrets.ini") << "[mail]\n" << c.line << "\n";
+        std::filesystem::permissions(work_.path() / "secrets.ini", std::filesystem::perms::owner_read);
+        const Settings settings = loadSettingsFile(work_.path() / "settings.ini");
+        EXPECT_NO_THROW(emailReport(initialSurveyState(settings), settings));
+        EXPECT_EQ(peer.events().at(5), "AUTH-OK") << ::testing::PrintToString(peer.events());
+        EXPECT_EQ(peer.messages().size(), 1u);
+        std::filesystem::remove(work_.path() / "secrets.ini");
+    }
+}
+
+TEST(Mailbox, OneMailboxInSmtpSyntax) {
+    for (const char* good : {"crew@example.com", "a.b+tag@mail.example.org", "x@localhost",
+                             "\"site office\"@example.org", "\"a\\\"b\"@example.org",
+                             "!#$%&'*+-/=?^_`{|}~@x.org", "ops@[192.0.2.1]", "ops@[IPv6:2001:db8::1]"}) {
+        SCOPED_TRACE(good);
+        EXPECT_EQ(mailboxFault(good), std::nullopt);
+    }
+    for (const char* bad : {"",
+                            "crew",
+                            "@example.com",
+                            "crew@",
+                            "crew@@example.com",
+                            "crew@example..com",
+                            "crew@-example.com",
+                            "crew@example.com.",
+                            ".crew@example.com",
+                            "cr..ew@example.com",
+                            "crew @example.com",
+                            "crew@example.com ",
+                            "<crew@example.com>",
+                            "Crew <crew@example.com>",
+                            "a@x.org,b@y.org",
+                            "a@x.org b@y.org",
+                            "crew@example.com> NOTIFY=SUCCESS",
+                            "cr\tew@example.com",
+                            "crew@exa\x7fmple.com",
+                            "\"open@example.com",
+                            "\"a\"b\"@example.org",
+                            "jos\xc3\xa9@example.com",
+                            "ops@[192.0.2.1",
+                            "ops@[a b]"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_NE(mailboxFault(bad), std::nullopt);
+    }
+    EXPECT_NE(mailboxFault(std::string(65, 'a') + "@example.com"), std::nullopt);
+    EXPECT_EQ(mailboxFault(std::string(64, 'a') + "@example.com"), std::nullopt);
+    EXPECT_NE(mailboxFault("a@" + std::string(250, 'b')), std::nullopt);
 }
 
 TEST(MailServerAddress, HostAndOptionalPort) {

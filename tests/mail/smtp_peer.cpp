@@ -85,17 +85,11 @@ const TestCertificates& testCertificates() {
 }
 
 SmtpPeer::SmtpPeer(const PeerOptions& options) {
-    QStringList arguments{SURVEY_SMTP_PEER_SCRIPT,
-                          "--folder",
-                          QString::fromStdString(folder_.path().string()),
-                          "--user",
-                          user,
-                          "--password",
-                          password,
-                          "--mechanisms",
-                          QString::fromStdString(options.mechanisms),
-                          "--refuse",
-                          QString::fromStdString(options.refuse)};
+    QStringList arguments{
+        SURVEY_SMTP_PEER_SCRIPT, "--folder", QString::fromStdString(folder_.path().string()), "--user", user,
+        // One argument, so that a password beginning with '-' stays a value.
+        QString::fromStdString("--password=" + options.password), "--mechanisms",
+        QString::fromStdString(options.mechanisms), "--refuse", QString::fromStdString(options.refuse)};
     if (options.starttls) {
         const TestCertificates& certificates = testCertificates();
         const auto& cert = options.trustedCertificate ? certificates.serverCert : certificates.rogueCert;

@@ -27,6 +27,7 @@ struct PeerOptions {
     std::string mechanisms = "CRAM-MD5,PLAIN,LOGIN"; // advertised after STARTTLS
     std::string refuse;                              // mechanisms that refuse even good credentials
     bool noAuth = false;                             // advertise no AUTH and take mail without a login
+    std::string password = "n0t-in-any-output";      // the only password the server accepts for `user`
 };
 
 /// A real SMTP server on 127.0.0.1 (tests/mail/smtp_peer.py under the system's Python with aiosmtpd).
@@ -34,7 +35,7 @@ struct PeerOptions {
 class SmtpPeer {
 public:
     static constexpr const char* user = "crew@example.com";
-    static constexpr const char* password = "n0t-in-any-output";
+    static constexpr const char* password = "n0t-in-any-output"; // the default of PeerOptions::password
 
     explicit SmtpPeer(const PeerOptions& options = {});
     ~SmtpPeer();
