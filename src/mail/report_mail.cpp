@@ -112,12 +112,12 @@ MailValues mailValues(const SurveyState& state, const Settings& settings) {
                            "no sender address: fill in From Email id and run a scan, or set mail/sender");
     values.to = required(state.toaddr,
                          "no recipient address: fill in To Email id and run a scan, or set mail/recipient");
+    refuseUnlessMailbox(values.from, "sender");
+    refuseUnlessMailbox(values.to, "recipient");
     values.password =
         required(state.passcode,
                  "no mail password: fill in Pass Code and run a scan, or set mail/password in secrets.ini");
     values.caFile = settings.mailCaFile;
-    refuseUnlessMailbox(values.from, "sender");
-    refuseUnlessMailbox(values.to, "recipient");
     return values;
 }
 
