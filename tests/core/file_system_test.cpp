@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "core/file_system.h"
+#include "support/temp_dir.h"
+
+namespace survey {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST(TemporaryNames, HaveTheAgreedFormAndLength) {
+    const std::string name = temporaryNameFor("Acme.csv");
+    EXPECT_EQ(name.rfind(".Acme.csv.tmp-", 0), 0u) << name;
+    EXPECT_EQ(name.size(), std::string("Acme.csv").size() + temporaryNameExtra);
+    EXPECT_TRUE(isTemporaryName(name));
+    EXPECT_TRUE(isTemporaryName(name, "Acme.csv"));
+    EXPECT_FALSE(isTemporaryName(name, "Acme.cs"));
+    EXPECT_NE(temporaryNameFor("Acme.csv"), name);
+
+    // The longest name a scan of "Acme" derives is the data file's temporary.
+    EXPECT_EQ(longestDerivedNameLength("Acme"), std::string(".Acme.csv.tmp-XXXXXX").size());
+    EXPECT_LE(lockFilePath({}, "Acme").string().size(), longestDerivedNameLength("Acme"));
+    EXPECT_EQ(lockFilePath("work", "Acme"), fs::path("work/.Acme.lock"));
+
+    struct Case {
+        const char* name;
+        bool temporary;
+    };
+    const Case cases[] = {
+        {".Acme.zip.tmp-a1B2c3", true},  {".x.tmp-000000", true},
+        {".Acme.zip.tmp-a1B2c", false},  {".Acme.zip.tmp-a1B2c34", false},
+        {"Acme.zip.tmp-a1B2c3", false},  {".tmp-a1B2c3", false},
+        {"..tmp-a1B2c3", false},         {".Acme.zip.tmp-a1B2c!", false},
+        {".Acme.zip.tmp.a1B2c3", false}, {".Acme.lock", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isTemporaryName(c.name), c.temporary) << c.name;
+}
+
+/// What stands at the final name before an AtomicFile writes "new" there.
+struct OutputCase {
+    const char* what;
+    std::function<void(const fs::path& folder)> plant;
+    bool commit;              // false: the file is dropped unfinished
+    const char* error;        // part of the expected error text, or nullptr
+    std::string finalContent; // what the final name holds afterwards ("" when nothing)
+};
+
+TEST(AtomicFile, ReplacesOnlyWhenCompleteAndNeverWritesThroughALink) {
+    const OutputCase cases[] = {
+        {"nothing there", [](const fs::path&) {}, true, nullptr, "new"},
+        {"an earlier file", [](const fs::path& f) { writeFile(f / "out.csv", "earlier"); }, true, nullptr,
+         "new"},
+        {"an earlier file, dropped unfinished",
+         [](const fs::path& f) { writeFile(f / "out.csv", "earlier"); }, false, nullptr, "earlier"},
+        {"a link to another file",
+         [](const fs::path& f) { fs::create_symlink(f.parent_path() / "victim.txt", f / "out.csv"); }, true,
+         nullptr, "new"},
+        {"a dangling link",
+         [](const fs::path& f) { fs::create_symlink(f.parent_path() / "planted.txt", f / "out.csv"); }, true,
+         nullptr, "new"},
+        {"a folder", [](const fs::path& f) { fs::create_directory(f / "out.csv"); }, true,
+         "cannot write the test file: a folder of that name exists", ""},
+    };
+    for (const OutputCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TempDir dir;
+        const fs::path folder = dir.path() / "folder";
+        fs::create_directory(folder);
+        writeFile(dir.path() / "victim.txt", "victim");
+        c.plant(folder);
+        const std::set<std::string> before = namesIn(folder);
+        try {
+            AtomicFile file(folder / "out.csv", "the test file");
+            file.write("ne");
+            // Until the commit the final name holds what it held before.
+            EXPECT_EQ(namesIn(folder).size(), before.size() + 1);
+            file.write("w");
+            if (c.commit)
+                file.commit();
+            EXPECT_EQ(c.error, nullptr);
+        } catch (const std::runtime_error& error) {
+            ASSERT_NE(c.error, nullptr) << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(readFile(dir.path() / "victim.txt"), "victim");
+        EXPECT_FALSE(fs::exists(dir.path() / "planted.txt"));
+        EXPECT_EQ(namesIn(folder), (std::set<std::string>{"out.csv"})) << "a temporary file was left";
+        if (!c.finalContent.empty()) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "out.csv")));
+            EXPECT_EQ(readFile(folder / "out.csv"), c.finalContent);
+        }
+    }
+}
+
+TEST(AtomicFile, NewFilesGetTheModeOrdinaryFilesGet) {
+    testing::TempDir dir;
+    const mode_t mask = ::umask(027);
+    writeFileAtomically(dir.path() / "out.pdf", "pdf", "the report");
+    ::umask(mask);
+    struct stat status {};
+    ASSERT_EQ(::stat((dir.path() / "out.pdf").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+
+TEST(AtomicFile, SeeksBackToPatchEarlierBytes) {
+    testing::TempDir dir;
+    AtomicFile file(dir.path() / "out.zip", "the archive");
+    file.write("header....data");
+    EXPECT_EQ(file.position(), 14u);
+    file.seek(6);
+    file.write("++++");
+    file.seek(14);
+    file.write("!");
+    file.commit();
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(readFile(dir.path() / "out.zip"), "header++++data!");
+}
+
+/// A small tmpfs mounted for the test's lifetime, or nothing where mounting is not allowed.
+class SmallDisk {
+public:
+    explicit SmallDisk(const fs::path& at) : at_(at) {
+        fs::create_directories(at);
+        mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") == 0;
+        error_ = mounted_ ? 0 : errno;
+    }
+    ~SmallDisk() {
+        if (mounted_)
+            ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+    std::string why() const { return std::strerror(error_); }
+
+private:
+    fs::path at_;
+    bool mounted_ = false;
+    int error_ = 0;
+};
+
+TEST(AtomicFile, AFullDiskNamesItsCauseAndKeepsTheEarlierFile) {
+    testing::TempDir dir;
+    const SmallDisk disk(dir.path() / "disk");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small tmpfs to fill (" << disk.why() << "); needs CAP_SYS_ADMIN";
+    const fs::path file = dir.path() / "disk" / "1.png";
+    writeFile(file, "earlier image");
+    try {
+        AtomicFile output(file, "the image " + file.string());
+        for (int n = 0; n < 64; ++n)
+            output.write(std::string(4096, 'x'));
+        output.commit();
+        ADD_FAILURE() << "256 KiB fitted on a 64 KiB disk";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "cannot write the image " + file.string() + ": No space left on device");
+    }
+    EXPECT_EQ(readFile(file), "earlier image");
+    EXPECT_EQ(namesIn(dir.path() / "disk"), (std::set<std::string>{"1.png"}));
+}
+
+TEST(ExclusiveLock, ASecondLockIsRefusedUntilTheFirstGoes) {
+    testing::TempDir dir;
+    const fs::path lockFile = dir.path() / ".Acme.lock";
+    {
+        std::optional<ExclusiveLock> first = ExclusiveLock::tryTake(lockFile);
+        ASSERT_TRUE(first.has_value());
+        EXPECT_FALSE(ExclusiveLock::tryTake(lockFile).has_value());
+        EXPECT_TRUE(ExclusiveLock::tryTake(dir.path() / ".Other.lock").has_value());
+        const ExclusiveLock moved = std::move(*first);
+        first.reset();
+        EXPECT_FALSE(ExclusiveLock::tryTake(lockFile).has_value());
+    }
+    EXPECT_TRUE(ExclusiveLock::tryTake(lockFile).has_value());
+}
+
+TEST(ExclusiveLock, ALinkOrAPipeAsTheLockFileIsRefused) {
+    testing::TempDir dir;
+    writeFile(dir.path() / "victim.txt", "victim");
+    fs::create_symlink(dir.path() / "victim.txt", dir.path() / ".Link.lock");
+    ASSERT_EQ(::mkfifo((dir.path() / ".Pipe.lock").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        const char* error;
+    };
+    for (const Case& c :
+         {Case{".Link.lock", "it is a symbolic link"}, Case{".Pipe.lock", "not a regular file"}}) {
+        SCOPED_TRACE(c.name);
+        try {
+            ExclusiveLock::tryTake(dir.path() / c.name);
+            ADD_FAILURE() << "the lock was taken";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_EQ(readFile(dir.path() / "victim.txt"), "victim");
+}
+
+TEST(StaleTemporaries, OnlyOurTemporaryFilesAreRemoved) {
+    testing::TempDir dir;
+    const fs::path folder = dir.path();
+    for (const char* name : {".Acme.csv.tmp-a1B2c3", ".1.png.tmp-000000", ".Acme.zip.tmp-Zz9Zz9",
+                             ".Other.zip.tmp-abcdef", "notes.txt", ".Acme.zip.tmp-short", ".Acme.lock"})
+        writeFile(folder / name, "x");
+    fs::create_directory(folder / ".sub.tmp-abcdef");
+
+    removeStaleTemporaries(folder, "Acme.zip");
+    EXPECT_FALSE(fs::exists(folder / ".Acme.zip.tmp-Zz9Zz9"));
+    EXPECT_TRUE(fs::exists(folder / ".Other.zip.tmp-abcdef"));
+    EXPECT_TRUE(fs::exists(folder / ".Acme.csv.tmp-a1B2c3"));
+
+    removeStaleTemporaries(folder);
+    EXPECT_EQ(namesIn(folder),
+              (std::set<std::string>{"notes.txt", ".Acme.zip.tmp-short", ".Acme.lock", ".sub.tmp-abcdef"}));
+}
+
+TEST(OwnFolder, OnlyARealFolderOfTheUserIsAccepted) {
+    testing::TempDir dir;
+    fs::create_directory(dir.path() / "existing");
+    fs::create_directory(dir.path() / "elsewhere");
+    fs::create_directory_symlink(dir.path() / "elsewhere", dir.path() / "link");
+    writeFile(dir.path() / "plain", "a file");
+    struct Case {
+        const char* name;
+        const char* error; // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"missing", nullptr},
+        {"existing", nullptr},
+        {"link", "cannot use the folder 'link': it is a symbolic link, not a real folder"},
+        {"plain", "cannot use the folder 'plain': it is not a folder"},
+        {"missing-parent/child",
+         "cannot create the folder 'missing-parent/child': No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            ensureOwnFolder(dir.path() / c.name, std::string("the folder '") + c.name + "'");
+            EXPECT_EQ(c.error, nullptr);
+            EXPECT_TRUE(fs::is_directory(fs::symlink_status(dir.path() / c.name)));
+        } catch (const std::runtime_error& error) {
+            ASSERT_NE(c.error, nullptr) << error.what();
+            EXPECT_EQ(std::string(error.what()), c.error);
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path() / "elsewhere"));
+}
+
+TEST(OwnFolder, AnotherUsersFolderIsRefused) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    testing::TempDir dir;
+    const fs::path folder = dir.path() / "theirs";
+    fs::create_directory(folder);
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    try {
+        ensureOwnFolder(folder, "the customer folder 'theirs'");
+        ADD_FAILURE() << "another user's folder was accepted";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "cannot use the customer folder 'theirs': it belongs to another user (uid 65534)");
+    }
+}
+
+} // namespace
+} // namespace survey
