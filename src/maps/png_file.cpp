@@ -3,12 +3,12 @@
 #include <png.h>
 #include <zlib.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 #include <string>
+
+#include "core/file_system.h"
 
 namespace survey {
 
@@ -18,8 +18,26 @@ namespace {
 // matching at the fastest level compresses almost as well as the default settings at a fraction of the time.
 constexpr int compressionLevel = 1;
 
+struct PngBytes {
+    std::string bytes;
+    bool outOfMemory = false;
+};
+
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<PngBytes*>(png_get_io_ptr(png));
+    try {
+        out->bytes.append(reinterpret_cast<const char*>(data), length);
+    } catch (...) {
+        out->outOfMemory = true;
+    }
+    if (out->outOfMemory)
+        png_error(png, "out of memory"); // outside the handler: it leaves by longjmp
+}
+
+void flushNothing(png_structp) {}
+
 // Plain C between setjmp and a possible longjmp from libpng: no object with a destructor is alive here.
-bool encode(std::FILE* out, const QImage* image, char* message, std::size_t messageSize) {
+bool encode(PngBytes* out, const QImage* image, char* message, std::size_t messageSize) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) {
         std::snprintf(message, messageSize, "out of memory");
@@ -27,11 +45,12 @@ bool encode(std::FILE* out, const QImage* image, char* message, std::size_t mess
     }
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
-        std::snprintf(message, messageSize, "the PNG encoder failed");
+        std::snprintf(message, messageSize, "%s",
+                      out->outOfMemory ? "out of memory" : "the PNG encoder failed");
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, out);
+    png_set_write_fn(png, out, appendBytes, flushNothing);
     png_set_compression_level(png, compressionLevel);
     png_set_compression_strategy(png, Z_RLE);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
@@ -56,21 +75,11 @@ bool encode(std::FILE* out, const QImage* image, char* message, std::size_t mess
 void writeRgbaPng(const QImage& image, const std::filesystem::path& file) {
     if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
         throw std::invalid_argument("PNG writer: the image is not a 32-bit ARGB image");
-    errno = 0;
-    std::FILE* out = std::fopen(file.c_str(), "wb");
-    if (!out)
-        throw std::runtime_error("cannot write the image " + file.string() +
-                                 (errno ? std::string(": ") + std::strerror(errno) : std::string()));
+    PngBytes png;
     char message[128] = "";
-    bool written = encode(out, &image, message, sizeof message);
-    if (std::fclose(out) != 0 && written) {
-        written = false;
-        std::snprintf(message, sizeof message, "%s", std::strerror(errno));
-    }
-    if (!written) {
-        std::remove(file.c_str());
+    if (!encode(&png, &image, message, sizeof message))
         throw std::runtime_error("cannot write the image " + file.string() + ": " + message);
-    }
+    writeFileAtomically(file, png.bytes, "the image " + file.string());
 }
 
 } // namespace survey

@@ -16,13 +16,14 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "core/file_system.h"
 
 namespace survey {
 
@@ -75,82 +76,87 @@ tm_zip dosTime(const struct stat& status) {
                   static_cast<uInt>(local.tm_mon),  static_cast<uInt>(year)};
 }
 
-/// The archive under construction: a uniquely named file beside its final place, removed unless committed.
-class TemporaryArchive {
-public:
-    explicit TemporaryArchive(fs::path target) : target_(std::move(target)) {
-        std::random_device random;
-        const fs::path folder = target_.parent_path();
-        for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
-            path_ = folder / ("." + target_.filename().string() + "." + std::to_string(random()) + ".tmp");
-            fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ < 0 && errno != EEXIST)
-                failWithErrno("cannot create a temporary archive beside '" + target_.string() + "'", errno);
+/// minizip's stream functions over an AtomicFile. minizip is C, so nothing may throw through it: the first
+/// failure is kept here and raised again once minizip has returned.
+struct ArchiveStream {
+    AtomicFile file;
+    std::exception_ptr failure;
+
+    template <typename Action> bool attempt(Action action) noexcept {
+        try {
+            action();
+            return true;
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+            return false;
         }
-        if (fd_ < 0)
-            throw std::runtime_error("cannot create a temporary archive beside '" + target_.string() + "'");
     }
-    ~TemporaryArchive() {
-        if (fd_ >= 0)
-            ::close(fd_);
-        if (!committed_)
-            ::unlink(path_.c_str());
-    }
-    TemporaryArchive(const TemporaryArchive&) = delete;
-    TemporaryArchive& operator=(const TemporaryArchive&) = delete;
-
-    /// Hands the open descriptor over; the receiver closes it.
-    int releaseDescriptor() { return std::exchange(fd_, -1); }
-
-    void commit() {
-        if (::rename(path_.c_str(), target_.c_str()) != 0)
-            failWithErrno("cannot put the archive in place as '" + target_.string() + "'", errno);
-        committed_ = true;
-    }
-
-private:
-    fs::path target_;
-    fs::path path_;
-    int fd_ = -1;
-    bool committed_ = false;
 };
 
-/// Stream functions for minizip over an already open descriptor; the file is flushed to disk on close so
-/// that the rename never publishes an archive whose data is still only in the page cache.
-struct Descriptor {
-    int fd;
-    bool adopted = false; // true once a FILE owns fd
-};
-
-voidpf openDescriptor(voidpf opaque, const void*, int) {
-    auto* descriptor = static_cast<Descriptor*>(opaque);
-    FILE* file = ::fdopen(descriptor->fd, "w+b");
-    descriptor->adopted = file != nullptr;
-    return file;
+ArchiveStream& archiveStream(voidpf stream) {
+    return *static_cast<ArchiveStream*>(stream);
 }
 
-int closeSynced(voidpf, voidpf stream) {
-    auto* file = static_cast<FILE*>(stream);
-    const bool synced = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
-    const bool closed = std::fclose(file) == 0;
-    return synced && closed ? 0 : EOF;
+voidpf openStream(voidpf opaque, const void*, int) {
+    return opaque;
+}
+
+uLong readNothing(voidpf, voidpf, void*, uLong) {
+    return 0;
+}
+
+uLong writeStream(voidpf, voidpf stream, const void* data, uLong size) {
+    ArchiveStream& s = archiveStream(stream);
+    return s.attempt([&] { s.file.write(std::string_view(static_cast<const char*>(data), size)); }) ? size
+                                                                                                    : 0;
+}
+
+ZPOS64_T tellStream(voidpf, voidpf stream) {
+    ArchiveStream& s = archiveStream(stream);
+    ZPOS64_T at = 0;
+    return s.attempt([&] { at = s.file.position(); }) ? at : static_cast<ZPOS64_T>(-1);
+}
+
+long seekStream(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    ArchiveStream& s = archiveStream(stream);
+    return s.attempt([&] {
+        if (origin == ZLIB_FILEFUNC_SEEK_CUR)
+            offset += s.file.position();
+        else if (origin != ZLIB_FILEFUNC_SEEK_SET)
+            throw std::logic_error("the archive writer asked for a seek from the end");
+        s.file.seek(offset);
+    })
+               ? 0
+               : -1;
+}
+
+// The file is completed by ZipWriter::close once minizip is done with it.
+int closeNothing(voidpf, voidpf) {
+    return 0;
+}
+
+int streamError(voidpf, voidpf stream) {
+    return archiveStream(stream).failure ? 1 : 0;
 }
 
 /// One ZIP file written with minizip: stored entries only, Unix attributes, UTF-8 names flagged.
 class ZipWriter {
 public:
-    explicit ZipWriter(TemporaryArchive& archive) : descriptor_{archive.releaseDescriptor()} {
+    explicit ZipWriter(const fs::path& archive)
+        : stream_{AtomicFile(archive, "the archive '" + archive.string() + "'"), {}} {
         zlib_filefunc64_def functions{};
-        fill_fopen64_filefunc(&functions);
-        functions.zopen64_file = openDescriptor;
-        functions.zclose_file = closeSynced;
-        functions.opaque = &descriptor_;
+        functions.zopen64_file = openStream;
+        functions.zread_file = readNothing;
+        functions.zwrite_file = writeStream;
+        functions.ztell64_file = tellStream;
+        functions.zseek64_file = seekStream;
+        functions.zclose_file = closeNothing;
+        functions.zerror_file = streamError;
+        functions.opaque = &stream_;
         zip_ = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &functions);
-        if (zip_ == nullptr) {
-            if (!descriptor_.adopted)
-                ::close(descriptor_.fd);
-            throw std::runtime_error("cannot start the archive");
-        }
+        if (zip_ == nullptr)
+            fail("cannot start the archive");
     }
     ~ZipWriter() {
         if (zip_ != nullptr)
@@ -187,12 +193,13 @@ public:
         end(name);
     }
 
+    /// Writes the central directory and puts the archive in place.
     void close() {
         const int result = zipClose(zip_, nullptr);
         zip_ = nullptr;
         if (result != ZIP_OK)
-            throw std::runtime_error("cannot finish the archive (minizip error " + std::to_string(result) +
-                                     ")");
+            fail("cannot finish the archive (minizip error " + std::to_string(result) + ")");
+        stream_.file.commit();
     }
 
 private:
@@ -207,21 +214,27 @@ private:
             zipOpenNewFileInZip4_64(zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0,
                                     0, nullptr, 0, madeByUnix, utf8Flag, zip64 ? 1 : 0);
         if (result != ZIP_OK)
-            throw std::runtime_error("cannot add '" + name + "' to the archive (minizip error " +
-                                     std::to_string(result) + ")");
+            fail("cannot add '" + name + "' to the archive (minizip error " + std::to_string(result) + ")");
     }
 
     void write(const std::string& name, const char* data, std::size_t size) {
         if (size > 0 && zipWriteInFileInZip(zip_, data, static_cast<unsigned>(size)) != ZIP_OK)
-            throw std::runtime_error("cannot write '" + name + "' into the archive");
+            fail("cannot write '" + name + "' into the archive");
     }
 
     void end(const std::string& name) {
         if (zipCloseFileInZip(zip_) != ZIP_OK)
-            throw std::runtime_error("cannot complete the archive entry '" + name + "'");
+            fail("cannot complete the archive entry '" + name + "'");
     }
 
-    Descriptor descriptor_;
+    /// Raises the failure of the archive file itself when there was one (it names the cause), else `what`.
+    [[noreturn]] void fail(const std::string& what) {
+        if (stream_.failure)
+            std::rethrow_exception(stream_.failure);
+        throw std::runtime_error(what);
+    }
+
+    ArchiveStream stream_;
     zipFile zip_ = nullptr;
 };
 
@@ -245,9 +258,16 @@ struct stat linkStatus(const fs::path& path) {
 }
 
 Listing listFolder(const fs::path& folder) {
-    const FolderStream dir(::opendir(folder.c_str()), ::closedir);
-    if (!dir)
+    // A folder swapped for a link since it was seen is refused, never followed.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         failWithErrno("cannot list '" + folder.string() + "'", errno);
+    const FolderStream dir(::fdopendir(fd), ::closedir);
+    if (!dir) {
+        const int error = errno;
+        ::close(fd);
+        failWithErrno("cannot list '" + folder.string() + "'", error);
+    }
     Listing listing;
     errno = 0;
     while (const dirent* entry = ::readdir(dir.get())) {
@@ -309,23 +329,16 @@ void zipCustomerFolder(const std::string& CustomerName) {
     const fs::path archive(CustomerName + ".zip");
 
     struct stat status {};
-    if (::stat(folder.c_str(), &status) != 0)
+    if (::lstat(folder.c_str(), &status) != 0)
         failWithErrno("cannot archive the customer folder '" + CustomerName + "'", errno);
+    if (S_ISLNK(status.st_mode))
+        throw std::runtime_error("cannot archive '" + CustomerName +
+                                 "': it is a symbolic link, not a real folder");
     if (!S_ISDIR(status.st_mode))
         throw std::runtime_error("cannot archive '" + CustomerName + "': it is not a folder");
-    struct stat existing {};
-    if (::lstat(archive.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))
-        throw std::runtime_error("cannot write the archive '" + archive.string() +
-                                 "': a folder of that name exists");
-    // The archive is replaced by a rename, which a read-only file would not stop: honour its protection.
-    if (::lstat(archive.c_str(), &existing) == 0 && ::access(archive.c_str(), W_OK) != 0)
-        failWithErrno("cannot replace the archive '" + archive.string() + "'", errno);
-
-    TemporaryArchive temporary(archive);
-    ZipWriter zip(temporary);
+    ZipWriter zip(archive);
     addTree(zip, folder, CustomerName, status);
     zip.close();
-    temporary.commit();
 }
 
 } // namespace survey

@@ -1,8 +1,5 @@
 #include "survey_report.h"
 
-#include <QSaveFile>
-#include <QString>
-
 #include <array>
 #include <cstdio>
 #include <optional>
@@ -10,6 +7,7 @@
 #include <vector>
 
 #include "core/decimal_text.h"
+#include "core/file_system.h"
 #include "report/pdf_document.h"
 
 namespace survey {
@@ -55,17 +53,6 @@ std::vector<std::string> detailLines(const SurveyState& state) {
         "Structure",
         " may be in varied condition or any human errors encountered during survey.",
     };
-}
-
-void writeWhole(const std::string& file, const std::string& bytes) {
-    QSaveFile saved(QString::fromStdString(file));
-    if (!saved.open(QIODevice::WriteOnly))
-        throw std::runtime_error("cannot write the report " + file + ": " +
-                                 saved.errorString().toStdString());
-    if (saved.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-        !saved.commit())
-        throw std::runtime_error("cannot write the report " + file + ": " +
-                                 saved.errorString().toStdString());
 }
 
 } // namespace
@@ -122,7 +109,8 @@ void writeSurveyReport(const SurveyState& state, const Settings& settings, const
     pdf.cell(40, 0);
     pdf.cell(0, 10, "For more information refer to: " + makerUrl, true);
 
-    writeWhole(folder + "/" + customer + ".pdf", pdf.output());
+    const std::string file = folder + "/" + customer + ".pdf";
+    writeFileAtomically(file, pdf.output(), "the report " + file);
 }
 
 } // namespace survey

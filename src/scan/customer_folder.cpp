@@ -1,7 +1,7 @@
 #include "customer_folder.h"
 
 #include <stdexcept>
-#include <system_error>
+#include <utility>
 
 namespace survey {
 
@@ -13,14 +13,14 @@ void checkCustomerName(const std::string& name) {
                                  "' contains '/'; it must name a single folder in the working folder");
 }
 
-void ensureCustomerFolder(const std::string& name) {
-    const std::filesystem::path folder(name);
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(folder, ec)))
-        return;
-    std::filesystem::create_directories(folder, ec);
-    if (ec)
-        throw std::runtime_error("cannot create the customer folder '" + name + "': " + ec.message());
+ExclusiveLock prepareCustomerFolder(const std::string& name) {
+    std::optional<ExclusiveLock> lock = ExclusiveLock::tryTake(lockFilePath({}, name));
+    if (!lock)
+        throw std::runtime_error("a Profile Scan of " + name + " is already running");
+    ensureOwnFolder(name, "the customer folder '" + name + "'");
+    removeStaleTemporaries(name);
+    removeStaleTemporaries(".", name + ".zip");
+    return std::move(*lock);
 }
 
 } // namespace survey

@@ -3,14 +3,20 @@
 #include <filesystem>
 #include <string>
 
+#include "core/file_system.h"
+
 namespace survey {
 
 /// Refuses a customer name that would not name one folder directly inside the working folder:
 /// an absolute name, a name with a path separator, "." or "..". Throws std::runtime_error.
 void checkCustomerName(const std::string& name);
 
-/// Creates the customer folder (relative to the working folder) when no entry of that name exists.
-/// An existing entry is left as it is, whatever it is.
-void ensureCustomerFolder(const std::string& name);
+/// Readies the customer folder `name` (relative to the working folder) for a scan, before anything of the
+/// scan is written: takes the customer's exclusive lock (the lock file .<name>.lock beside the folder), makes
+/// sure the folder is a real folder of the user (created when missing; a link, a plain file or another user's
+/// folder is refused) and removes the temporary files a killed scan of this customer left in the folder and
+/// beside it. The scan holds the returned lock to its end. Throws std::runtime_error, with the text
+/// "a Profile Scan of <name> is already running" when another scan holds the lock.
+ExclusiveLock prepareCustomerFolder(const std::string& name);
 
 } // namespace survey

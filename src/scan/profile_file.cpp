@@ -1,18 +1,11 @@
 #include "profile_file.h"
 
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
 namespace survey {
 
-CsvRowWriter::CsvRowWriter(const std::filesystem::path& file) : file_(file) {
-    errno = 0;
-    stream_.open(file, std::ios::binary | std::ios::trunc);
-    if (!stream_)
-        throw std::runtime_error("cannot open the profile data file " + file.string() + " for writing" +
-                                 (errno ? std::string(": ") + std::strerror(errno) : std::string()));
-}
+CsvRowWriter::CsvRowWriter(const std::filesystem::path& file)
+    : file_(file, "the profile data file " + file.string()) {}
 
 std::string csvField(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos)
@@ -27,8 +20,8 @@ std::string csvField(const std::string& text) {
 }
 
 void CsvRowWriter::writeRow(const std::vector<std::string>& fields) {
-    if (!stream_.is_open())
-        throw std::runtime_error("profile data file " + file_.string() + " is already closed");
+    if (!file_.isOpen())
+        throw std::runtime_error(file_.description() + " is already closed");
     std::string line;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0)
@@ -36,17 +29,12 @@ void CsvRowWriter::writeRow(const std::vector<std::string>& fields) {
         line += csvField(fields[i]);
     }
     line += "\r\n";
-    stream_.write(line.data(), static_cast<std::streamsize>(line.size()));
-    if (!stream_)
-        throw std::runtime_error("cannot write to the profile data file " + file_.string());
+    file_.write(line);
 }
 
 void CsvRowWriter::close() {
-    if (!stream_.is_open())
-        return;
-    stream_.close();
-    if (!stream_)
-        throw std::runtime_error("cannot finish the profile data file " + file_.string());
+    if (file_.isOpen())
+        file_.commit();
 }
 
 std::filesystem::path profileFilePath(const std::string& folder, const std::string& customer) {

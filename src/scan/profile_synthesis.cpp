@@ -104,14 +104,6 @@ void writeRows(const ProfileGrid& grid, std::int64_t maY, double source1, double
     }
 }
 
-void closeAfterFailure(CsvRowWriter& employee_writer) noexcept {
-    try {
-        employee_writer.close();
-    } catch (...) {
-        // The failure that got us here is the one worth reporting.
-    }
-}
-
 } // namespace
 
 void ConnectUnit3D(SurveyState& state, const FormView& form, RandomInts& random,
@@ -136,7 +128,7 @@ void SourceWrite(std::int64_t miX, double maX, std::int64_t miY, std::int64_t ma
             << decimalList(grid.y) << '\n';
         writeRows(grid, maY, source1, source2, miRand, maRand, employee_writer, random);
     } catch (...) {
-        closeAfterFailure(employee_writer);
+        employee_writer.discard();
         throw;
     }
     employee_writer.close();

@@ -24,8 +24,8 @@ void ConnectUnit3D(SurveyState& state, const FormView& form, RandomInts& random,
 /// closes it. Values are drawn from `random` only for cells that take a new value, in cell order.
 /// Throws std::invalid_argument before any output when a grid axis or coordinate list cannot be laid out
 /// (depth range 0, a site coordinate that is not finite or too large to step by one degree), and
-/// std::out_of_range at the first cell with no coordinate entry; rows written before it stay in the file,
-/// which is closed on every exit.
+/// std::out_of_range at the first cell with no coordinate entry. On success the data file is complete and in
+/// place; on any failure the rows are dropped and an earlier data file of that name stays as it was.
 void SourceWrite(std::int64_t miX, double maX, std::int64_t miY, std::int64_t maY, std::int64_t divi,
                  double source1, double source2, double source3, std::int64_t miRand, std::int64_t maRand,
                  double lat, double lon, CsvRowWriter& employee_writer, RandomInts& random,

@@ -16,13 +16,12 @@ namespace survey {
 
 namespace {
 
-const std::string& customerFolderStep(SurveyState& state) {
+ExclusiveLock customerFolderStep(SurveyState& state) {
     state.path = state.CustomerName;
     if (!state.CustomerName)
         throw std::runtime_error("no customer name yet: fill Customer Name for the first scan");
     checkCustomerName(*state.CustomerName);
-    ensureCustomerFolder(*state.path);
-    return *state.path;
+    return prepareCustomerFolder(*state.path);
 }
 
 } // namespace
@@ -33,8 +32,8 @@ bool scanForMaps(SurveyState& state, FormView& form, ScanServices& services) {
         return false;
     }
     InputFromUnit(form, state);
-    const std::string folder = customerFolderStep(state);
-    CsvRowWriter employee_writer = openProfileFile(profileFilePath(folder, *state.CustomerName));
+    const ExclusiveLock customerLock = customerFolderStep(state);
+    CsvRowWriter employee_writer = openProfileFile(profileFilePath(*state.path, *state.CustomerName));
     ConnectUnit3D(state, form, services.random, [&] { checkSensors(form, services); });
     if (state.searchType == "W" && insert(form))
         SourceWrite(state.miX, state.maX, state.miY, state.maY, state.divi, state.source1, state.source2,

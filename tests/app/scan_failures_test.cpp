@@ -139,9 +139,11 @@ void expectLeftOnDisk(const fs::path& work, const Case& c) {
 
 TEST(ScanFailures, EachFailureEndsTheScanAndLeavesWhatWasWritten) {
     const QStringList acme300{"--customer", "Acme", "--depth", "300"};
-    const std::set<std::string> headerOnly{"Acme/", "Acme/Acme.csv"};
-    const std::set<std::string> allImages{"Acme/",      "Acme/Acme.csv", "Acme/1.png",
-                                          "Acme/2.png", "Acme/3.png",    "Acme/4.png"};
+    // A failed first scan leaves no data file: only complete files appear under their names.
+    const std::set<std::string> folderOnly{".Acme.lock", "Acme/"};
+    const std::set<std::string> headerOnly{".Acme.lock", "Acme/", "Acme/Acme.csv"};
+    const std::set<std::string> allImages{".Acme.lock", "Acme/",      "Acme/Acme.csv", "Acme/1.png",
+                                          "Acme/2.png", "Acme/3.png", "Acme/4.png"};
     auto with = [](std::set<std::string> names, std::initializer_list<std::string> more) {
         names.insert(more);
         return names;
@@ -162,35 +164,36 @@ TEST(ScanFailures, EachFailureEndsTheScanAndLeavesWhatWasWritten) {
          acme300,
          {{"Acme", "not a folder"}},
          1,
-         {"cannot open the profile data file"},
-         {"Acme"},
+         {"cannot use the customer folder 'Acme': it is not a folder"},
+         {".Acme.lock", "Acme"},
          0},
         {"empty Depth Range",
          Unit::Embedded,
          {"--customer", "Acme"},
-         {{"Acme/1.png", "earlier image"},
+         {{"Acme/Acme.csv", "earlier rows"},
+          {"Acme/1.png", "earlier image"},
           {"Acme/Acme.pdf", "earlier report"},
           {"Acme.zip", "earlier archive"}},
          1,
          {"Depth Range is not a whole number: ''"},
          with(headerOnly, {"Acme/1.png", "Acme/Acme.pdf", "Acme.zip"}),
-         1},
+         0},
         {"unit unreachable",
          Unit::ClosedPort,
          acme300,
          {},
          1,
          {"Sensor 1 Connection Error\n", "HTTP GET http://127.0.0.1:"},
-         headerOnly,
-         1},
+         folderOnly,
+         0},
         {"unit answers HTTP 500",
          Unit::Answers500,
          acme300,
-         {},
+         {{"Acme/Acme.csv", "earlier rows"}},
          1,
          {"Sensor 1 Connection Error\n", "answered with status 500"},
          headerOnly,
-         1},
+         0},
         {"depth range 1: no data rows to draw",
          Unit::Embedded,
          {"--customer", "Acme", "--depth", "1"},
@@ -205,15 +208,16 @@ TEST(ScanFailures, EachFailureEndsTheScanAndLeavesWhatWasWritten) {
          {},
          1,
          {"cannot lay out the depths for depth range 0"},
-         headerOnly,
-         1},
+         folderOnly,
+         0},
         {"an image cannot be written",
          Unit::Embedded,
          acme300,
          {{"Acme/3.png/", ""}, {"Acme/4.png", "earlier image"}, {"Acme/Acme.pdf", "earlier report"}},
          1,
-         {"cannot write the image Acme/3.png"},
-         {"Acme/", "Acme/Acme.csv", "Acme/1.png", "Acme/2.png", "Acme/3.png/", "Acme/4.png", "Acme/Acme.pdf"},
+         {"cannot write the image Acme/3.png: a folder of that name exists"},
+         {".Acme.lock", "Acme/", "Acme/Acme.csv", "Acme/1.png", "Acme/2.png", "Acme/3.png/", "Acme/4.png",
+          "Acme/Acme.pdf"},
          226},
         {"surveyor name outside Latin-1",
          Unit::Embedded,
@@ -292,7 +296,8 @@ TEST(ScanFailures, TheWindowLabelShowsTheTwoMessagesInTheErrorStyle) {
     window->entry(Entry::sem_field)->setText("300");
     QTest::mouseClick(scan, Qt::LeftButton);
     expectErrorStyle("Sensor 1 Connection Error");
-    EXPECT_EQ(readFile("Acme/Acme.csv"), csvHeader);
+    EXPECT_TRUE(fs::is_directory("Acme"));
+    EXPECT_FALSE(fs::exists("Acme/Acme.csv"));
 }
 
 } // namespace

@@ -324,23 +324,23 @@ TEST_F(SynthesisTest, LayoutFailuresComeBeforeAnyOutput) {
         SCOPED_TRACE(c.what);
         console_.str("");
         random_.ranges.clear();
+        std::ofstream(file(), std::ios::binary) << "earlier data";
         EXPECT_THROW(synthesise(c.maY, 150, 200, c.lat, c.lon), std::invalid_argument);
         EXPECT_EQ(console_.str(), "");
-        EXPECT_EQ(fileText(), "horizontal,vertical,Res,Latitude,Longitude\r\n");
+        EXPECT_EQ(fileText(), "earlier data");
         EXPECT_TRUE(random_.ranges.empty());
     }
 }
 
-TEST_F(SynthesisTest, NegativeDepthRangeFailsAtTheFirstRowWithoutLongitude) {
+TEST_F(SynthesisTest, NegativeDepthRangeFailsAtTheFirstRowWithoutLongitudeAndKeepsTheEarlierFile) {
+    std::ofstream(file(), std::ios::binary) << "earlier data";
     EXPECT_THROW(synthesiseWithDraws(-300, 50, 75), std::out_of_range);
     const auto lines = consoleLines();
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(split(lines[3], ", ").size(), 16u);
     EXPECT_EQ(prefix(lines[3], "[1.0, -19.0, -39.0, "), "[1.0, -19.0, -39.0, ");
-    const auto r = rows();
-    ASSERT_EQ(r.size(), 225u);
-    EXPECT_EQ(r.back().vertical, "-279.0");
-    EXPECT_EQ(r.back().horizontal, "6.9733333333333345");
+    EXPECT_EQ(fileText(), "earlier data");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
 }
 
 class DepthStepTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/file_system.h"
 #include "scan_test_fixture.h"
 
 namespace survey {
@@ -31,29 +32,45 @@ TEST_F(ScanSequence, BadNumberEndsBeforeAnyFolder) {
     EXPECT_EQ(state_.CustomerName, "Acme");
 }
 
-TEST_F(ScanSequence, EmptyDepthRangeLeavesFolderAndHeaderOnlyFile) {
+TEST_F(ScanSequence, EmptyDepthRangeOnAFirstScanLeavesTheFolderAndNoDataFile) {
     form_.texts = {{Entry::name_field, "Acme Ltd"}};
     EXPECT_THROW(scan(), std::runtime_error);
     EXPECT_EQ(state_.path, "Acme Ltd");
-    EXPECT_EQ(testing::readWholeFile(dir() / "Acme Ltd" / "Acme Ltd.csv"),
-              "horizontal,vertical,Res,Latitude,Longitude\r\n");
+    EXPECT_TRUE(fs::is_empty(dir() / "Acme Ltd"));
     EXPECT_EQ(form_.focused, Entry::name_field);
 }
 
-TEST_F(ScanSequence, ExistingFolderKeepsItsOtherFiles) {
+TEST_F(ScanSequence, AFailedRescanKeepsTheEarlierDataFileAndOtherFiles) {
     fs::create_directory(dir() / "Acme");
     std::ofstream(dir() / "Acme" / "notes.txt") << "keep me";
+    std::ofstream(dir() / "Acme" / "Acme.csv") << "earlier data";
     form_.texts = {{Entry::name_field, "Acme"}};
     EXPECT_THROW(scan(), std::runtime_error);
     EXPECT_EQ(testing::readWholeFile(dir() / "Acme" / "notes.txt"), "keep me");
-    EXPECT_TRUE(fs::exists(dir() / "Acme" / "Acme.csv"));
+    EXPECT_EQ(testing::readWholeFile(dir() / "Acme" / "Acme.csv"), "earlier data");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir() / "Acme"), {}), 2);
 }
 
-TEST_F(ScanSequence, PlainFileWhereTheFolderShouldBeFailsAtTheDataFile) {
+TEST_F(ScanSequence, PlainFileWhereTheFolderShouldBeIsRefusedAtTheFolderStep) {
     std::ofstream(dir() / "Acme") << "not a folder";
     form_.texts = {{Entry::name_field, "Acme"}, {Entry::sem_field, "300"}};
     EXPECT_THROW(scan(), std::runtime_error);
     EXPECT_EQ(testing::readWholeFile(dir() / "Acme"), "not a folder");
+    EXPECT_TRUE(pause_.waits.empty()) << "the unit link ran";
+}
+
+TEST_F(ScanSequence, AScanOfACustomerWhoseLockIsHeldFailsAtOnceAndWritesNothing) {
+    const auto held = ExclusiveLock::tryTake(dir() / ".Acme.lock");
+    ASSERT_TRUE(held.has_value());
+    form_.texts = {{Entry::name_field, "Acme"}, {Entry::sem_field, "300"}};
+    try {
+        scan();
+        ADD_FAILURE() << "the scan ran";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "a Profile Scan of Acme is already running");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir()), {}), 1);
+    EXPECT_TRUE(pause_.waits.empty());
 }
 
 TEST_F(ScanSequence, CustomerNamesThatLeaveTheFolderAreRefusedBeforeAnythingIsCreated) {
@@ -72,7 +89,8 @@ TEST_F(ScanSequence, EmptyCustomerNameReusesTheEarlierCustomer) {
     EXPECT_THROW(scan(), std::runtime_error);
     EXPECT_EQ(state_.path, "Acme");
     EXPECT_EQ(state_.lat_str, "14.0");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), 1);
+    // The customer folder and its lock file.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), 2);
 }
 
 } // namespace
