@@ -313,7 +313,7 @@ TEST_F(EndToEnd, ProfileScanThenRescanOfTheSameCustomer) {
     for (const auto& item : fs::directory_iterator(dir_.path()))
         workingFolder.push_back(item.path().filename().string());
     std::sort(workingFolder.begin(), workingFolder.end());
-    EXPECT_EQ(workingFolder, (std::vector<std::string>{"Acme", "Acme.zip", "settings.ini"}));
+    EXPECT_EQ(workingFolder, (std::vector<std::string>{".Acme.lock", "Acme", "Acme.zip", "settings.ini"}));
 }
 
 } // namespace
