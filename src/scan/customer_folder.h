@@ -7,10 +7,6 @@
 
 namespace survey {
 
-/// Refuses a customer name that would not name one folder directly inside the working folder:
-/// an absolute name, a name with a path separator, "." or "..". Throws std::runtime_error.
-void checkCustomerName(const std::string& name);
-
 /// Readies the customer folder `name` (relative to the working folder) for a scan, before anything of the
 /// scan is written: takes the customer's exclusive lock (the lock file .<name>.lock beside the folder), makes
 /// sure the folder is a real folder of the user (created when missing; a link, a plain file or another user's

@@ -11,16 +11,18 @@
 #include "scan/profile_synthesis.h"
 #include "scan/unit_link.h"
 #include "survey/intake.h"
+#include "survey/scan_checks.h"
 
 namespace survey {
 
 namespace {
 
-ExclusiveLock customerFolderStep(SurveyState& state) {
+ExclusiveLock customerFolderStep(SurveyState& state, const Settings& settings) {
     state.path = state.CustomerName;
     if (!state.CustomerName)
         throw std::runtime_error("no customer name yet: fill Customer Name for the first scan");
-    checkCustomerName(*state.CustomerName);
+    // Whatever can be refused from the entries is refused here, before the first file and the unit's waits.
+    checkScanInputs(state, settings);
     return prepareCustomerFolder(*state.path);
 }
 
@@ -32,7 +34,7 @@ bool scanForMaps(SurveyState& state, FormView& form, ScanServices& services) {
         return false;
     }
     InputFromUnit(form, state);
-    const ExclusiveLock customerLock = customerFolderStep(state);
+    const ExclusiveLock customerLock = customerFolderStep(state, services.settings);
     CsvRowWriter employee_writer = openProfileFile(profileFilePath(*state.path, *state.CustomerName));
     ConnectUnit3D(state, form, services.random, [&] { checkSensors(form, services); });
     if (state.searchType == "W" && insert(form))

@@ -1,0 +1,98 @@
+#include "scan_checks.h"
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringDecoder>
+
+#include <cstdio>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace survey {
+
+namespace {
+
+constexpr std::size_t fallbackNameLimit = 255;
+
+std::string codePoint(char32_t code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
+    return text;
+}
+
+bool isControl(char32_t code) {
+    return code < 0x20 || (code >= 0x7F && code < 0xA0);
+}
+
+void refuse(const std::string& what, const std::optional<std::string>& problem) {
+    if (problem)
+        throw ScanInputError(what + " " + *problem);
+}
+
+} // namespace
+
+std::size_t fileNameLimit(const std::filesystem::path& folder) {
+#ifndef _WIN32
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (limit > 0)
+        return static_cast<std::size_t>(limit);
+#else
+    (void)folder;
+#endif
+    return fallbackNameLimit;
+}
+
+std::optional<std::string> reportTextProblem(std::string_view text) {
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    const QString decoded = decoder(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    if (decoder.hasError())
+        return "is not valid UTF-8 text";
+    std::size_t position = 0;
+    for (const char32_t code : decoded.toUcs4()) {
+        ++position;
+        if (isControl(code))
+            return "holds the control character " + codePoint(code) + " (character " +
+                   std::to_string(position) + ")";
+        if (code > 0xFF)
+            return "holds " + codePoint(code) + " (character " + std::to_string(position) +
+                   "), which the report's fonts cannot print: they carry Latin-1 characters only";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> customerNameProblem(std::string_view name, std::size_t nameLimit) {
+    if (name.empty())
+        return "is empty";
+    if (name == "." || name == "..")
+        return "'" + std::string(name) + "' cannot be used as a folder name";
+    if (name.find('/') != std::string_view::npos)
+        return "contains '/'; it must name a single folder in the working folder";
+    if (auto problem = reportTextProblem(name))
+        return problem;
+    const std::size_t longest = nameLimit > derivedNameExtra ? nameLimit - derivedNameExtra : 0;
+    if (name.size() > longest)
+        return "is " + std::to_string(name.size()) + " bytes long; file names here may have " +
+               std::to_string(nameLimit) + " bytes and the scan's file names add up to " +
+               std::to_string(derivedNameExtra) + " to the name, so it may have at most " +
+               std::to_string(longest) + " bytes";
+    return std::nullopt;
+}
+
+void checkScanInputs(const SurveyState& state, const Settings& settings,
+                     const std::filesystem::path& workingFolder) {
+    if (state.CustomerName)
+        refuse("Customer Name", customerNameProblem(*state.CustomerName, fileNameLimit(workingFolder)));
+    if (state.SurveyorName)
+        refuse("Surveyor Name", reportTextProblem(*state.SurveyorName));
+    refuse("Location Name", reportTextProblem(state.placeName));
+    if (settings.mapBase)
+        refuse("The setting links/map_base", reportTextProblem(*settings.mapBase));
+    if (settings.makerUrl)
+        refuse("The setting links/maker_url", reportTextProblem(*settings.makerUrl));
+}
+
+} // namespace survey
