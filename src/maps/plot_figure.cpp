@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 #include "maps/figure_registry.h"
 #include "maps/filled_bands_plottable.h"
@@ -78,6 +79,7 @@ void drawFilledContours(QCustomPlot& plot, const Triangulation& mesh, std::span<
     std::vector<QColor> colours;
     for (const Rgb& colour : bandColours(levels, normalisation, colourMap))
         colours.push_back(toQColor(colour));
+    // The axes span the points that the triangles use; when the mask has left none, all the points.
     std::vector<double> us;
     std::vector<double> vs;
     for (const auto& tri : mesh.triangles)
@@ -85,6 +87,13 @@ void drawFilledContours(QCustomPlot& plot, const Triangulation& mesh, std::span<
             us.push_back(mesh.points[static_cast<std::size_t>(i)].u);
             vs.push_back(mesh.points[static_cast<std::size_t>(i)].v);
         }
+    if (us.empty())
+        for (const Point2& p : mesh.points) {
+            us.push_back(p.u);
+            vs.push_back(p.v);
+        }
+    if (us.empty())
+        throw std::invalid_argument("filled contours: the mesh has no points");
     new FilledBandsPlottable(plot.xAxis, plot.yAxis, filledBands(mesh, values, levels), std::move(colours),
                              span(us), span(vs));
     plot.rescaleAxes();

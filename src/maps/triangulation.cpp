@@ -114,20 +114,22 @@ Triangulation delaunay(std::span<const double> u, std::span<const double> v) {
     for (std::size_t i = 0; i < u.size(); ++i)
         result.points.push_back({u[i], v[i]});
 
-    // Centring the points keeps qhull's precision on grids with small steps far from the origin.
-    double meanU = 0;
-    double meanV = 0;
-    for (const auto& p : result.points) {
-        meanU += p.u;
-        meanV += p.v;
-    }
-    meanU /= static_cast<double>(u.size());
-    meanV /= static_cast<double>(u.size());
+    // qhull works on each axis mapped onto [-0.5, 0.5]. Centring keeps its precision on grids with small
+    // steps far from the origin; scaling keeps it when one axis spans far more than the other (a depth
+    // range of 10^8 metres against a 6.4 m surface line), where the Delaunay test on the raw values loses
+    // the short axis to rounding and gives a broken mesh. A rectangular grid is triangulated alike either
+    // way.
+    const auto [uLow, uHigh] = std::minmax_element(u.begin(), u.end());
+    const auto [vLow, vHigh] = std::minmax_element(v.begin(), v.end());
+    const auto unitSpan = [](double value, double low, double high) {
+        // Halved first, so that no difference of finite values overflows.
+        return (value / 2 - low / 2) / (high / 2 - low / 2) - 0.5;
+    };
     std::vector<coordT> coordinates;
     coordinates.reserve(2 * u.size());
     for (const auto& p : result.points) {
-        coordinates.push_back(p.u - meanU);
-        coordinates.push_back(p.v - meanV);
+        coordinates.push_back(unitSpan(p.u, *uLow, *uHigh));
+        coordinates.push_back(unitSpan(p.v, *vLow, *vHigh));
     }
 
     QhullRun run;

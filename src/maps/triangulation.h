@@ -18,7 +18,9 @@ struct Triangulation {
     std::vector<std::array<int, 3>> triangles;
 };
 
-/// The Delaunay triangulation of the points (u[i], v[i]); `u` and `v` have the same length.
+/// The Delaunay triangulation of the points (u[i], v[i]) with each axis scaled to the same span, so that
+/// neither axis drowns the other in rounding; for points on a rectangular grid that is a Delaunay
+/// triangulation of the points themselves. `u` and `v` have the same length.
 /// Throws std::invalid_argument for fewer than three distinct points or for points that all lie on one line,
 /// and std::runtime_error with the triangulator's own message for any other failure.
 Triangulation delaunay(std::span<const double> u, std::span<const double> v);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <numeric>
 #include <stdexcept>
@@ -55,6 +56,33 @@ TEST(Delaunay, SurveyGridIsCoveredByCounterClockwiseTriangles) {
                                        mesh.points[static_cast<std::size_t>(t[1])],
                                        mesh.points[static_cast<std::size_t>(t[2])]),
                       0);
+    }
+}
+
+// The depth axis spans up to the whole 64-bit range while the surface line spans 6.4 m; the section must
+// still be the whole grid, two triangles per cell, none of them flat.
+TEST(Delaunay, SectionOfEveryDepthRangeIsTheWholeGrid) {
+    const std::int64_t depthRanges[] = {2,
+                                        16,
+                                        300,
+                                        10'000'000,
+                                        82'500'000,
+                                        100'000'000,
+                                        2'147'483'647,
+                                        1'000'000'000'000'000,
+                                        9'223'372'036'854'775'807};
+    for (const std::int64_t depthRange : depthRanges) {
+        SCOPED_TRACE(depthRange);
+        testing::TempDir dir;
+        testing::writeText(dir.path() / "p.csv", testing::profileCsv(depthRange, 3));
+        const ProfileData grid = readProfileData(dir.path() / "p.csv");
+        const Triangulation mesh = delaunay(grid.horizontal, grid.vertical);
+        EXPECT_EQ(mesh.triangles.size(), 2u * 14 * 14);
+        const double width = grid.horizontal.back() - grid.horizontal.front();
+        const double height = grid.vertical.back() - grid.vertical.front();
+        EXPECT_NEAR(meshArea(mesh) / (width * height), 1.0, 1e-9);
+        const std::vector<bool> mask = flatTriangleMask(mesh, 0.1);
+        EXPECT_EQ(std::count(mask.begin(), mask.end(), true), 0);
     }
 }
 
