@@ -5,12 +5,20 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
+
+#ifndef _WIN32
+#include <stdlib.h>
+#endif
 
 #include "app/action_boundary.h"
 #include "app/app_context.h"
@@ -34,17 +42,59 @@ struct CommonOptions {
     std::optional<std::uint64_t> seed;
 };
 
+// Only decimal digits, and no more than fit: CLI11's own unsigned conversion wraps "-1" around.
+std::optional<std::uint64_t> parseSeed(const std::string& text) {
+    std::uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
+
 void addCommonOptions(CLI::App& command, CommonOptions& options) {
     command.add_option("--settings", options.settingsFile,
                        "Settings file (INI); secrets are read from secrets.ini beside it. "
                        "Default: $XDG_CONFIG_HOME/survey-form/settings.ini, else the embedded "
                        "demonstration settings");
-    command.add_option("--seed", options.seed,
-                       "Seed for the pseudo-random profile values, for a reproducible run "
-                       "(default: seeded from the system, so every run differs)");
+    command
+        .add_option_function<std::string>(
+            "--seed", [&options](const std::string& text) { options.seed = parseSeed(text); },
+            "Seed for the pseudo-random profile values, for a reproducible run "
+            "(default: seeded from the system, so every run differs)")
+        ->type_name("UINT")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                return parseSeed(text) ? std::string()
+                                       : "a whole number from 0 to 18446744073709551615 is required";
+            },
+            "", "UINT"));
+}
+
+// Without a display the windowing toolkit aborts while it starts; say why and what works instead.
+std::optional<std::string> missingDisplay(int argc, char** argv) {
+#if defined(__linux__) || defined(__unix__)
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "-platform" || std::string_view(argv[i]) == "--platform")
+            return std::nullopt;
+    for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (!qEnvironmentVariableIsEmpty(variable))
+            return std::nullopt;
+    return "the form window needs a display, and none is set (DISPLAY and WAYLAND_DISPLAY are empty).\n"
+           "To run a Profile Scan without a window: survey-form scan --customer NAME --depth N "
+           "(see survey-form scan --help)";
+#else
+    (void)argc;
+    (void)argv;
+    return std::nullopt;
+#endif
 }
 
 int runWindow(int argc, char** argv, const CommonOptions& options) {
+    if (const auto problem = missingDisplay(argc, argv)) {
+        std::cerr << "survey-form: " << *problem << std::endl;
+        return 1;
+    }
     QApplication qt(argc, argv);
     std::optional<AppContext> context;
     if (!runAction(
@@ -61,9 +111,41 @@ int runWindow(int argc, char** argv, const CommonOptions& options) {
     return qt.exec();
 }
 
+// Qt's start-up looks for a sandbox marker in the runtime folder; without XDG_RUNTIME_DIR it warns and
+// leaves a fallback folder in the temporary folder. A scan without a window has no use for either: an
+// empty private folder stands in while the program runs and goes with it.
+class StandInRuntimeFolder {
+public:
+    StandInRuntimeFolder() {
+#ifndef _WIN32
+        if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+            return;
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "survey-form-XXXXXX").string();
+        if (!ec && ::mkdtemp(pattern.data())) {
+            folder_ = pattern;
+            qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(pattern));
+        }
+#endif
+    }
+    ~StandInRuntimeFolder() {
+        if (folder_.empty())
+            return;
+        qunsetenv("XDG_RUNTIME_DIR");
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+    StandInRuntimeFolder(const StandInRuntimeFolder&) = delete;
+    StandInRuntimeFolder& operator=(const StandInRuntimeFolder&) = delete;
+
+private:
+    std::filesystem::path folder_;
+};
+
 int runHeadlessScan(int argc, char** argv, const CommonOptions& options,
                     const std::map<Entry, std::string>& texts) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    const StandInRuntimeFolder runtimeFolder;
     QApplication qt(argc, argv);
     bool completed = false;
     runAction(
@@ -108,6 +190,10 @@ int runHeadlessSendReport(int argc, char** argv, const SendReportOptions& option
 } // namespace
 
 int runProgram(int argc, char** argv) {
+#ifdef SIGPIPE
+    // A closed standard output (a pipe into head) must not end a scan; the failed writes are ignored.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     CLI::App cli{"Survey Form: fill the survey form, run a Profile Scan, and get the profile data, four "
                  "maps, a PDF report and a ZIP archive in a folder named after the customer.\n"
                  "The profile values are synthesised from pseudo-random ranges, not measured.",
@@ -121,20 +207,31 @@ int runProgram(int argc, char** argv) {
     CommonOptions scanOptions;
     addCommonOptions(*scan, scanOptions);
     std::map<Entry, std::string> texts;
-    const std::array<std::pair<const char*, Entry>, 9> entryOptions{{
-        {"--customer", Entry::name_field},
-        {"--surveyor", Entry::course_field},
-        {"--depth", Entry::sem_field},
-        {"--lat", Entry::form_no_field},
-        {"--lon", Entry::contact_no_field},
-        {"--from", Entry::From_email_id_field},
-        {"--passcode", Entry::mailCode_id_field},
-        {"--to", Entry::To_email_id_field},
-        {"--location", Entry::address_field},
+    struct EntryOption {
+        const char* name;
+        Entry entry;
+        const char* description;
+    };
+    const std::array<EntryOption, 9> entryOptions{{
+        {"--customer", Entry::name_field,
+         "Customer Name: names the customer folder in the working folder and the files in it"},
+        {"--surveyor", Entry::course_field,
+         "Surveyor Name, printed in the report (default: survey/default_surveyor)"},
+        {"--depth", Entry::sem_field, "Depth Range: the depth of the profile in metres, a whole number"},
+        {"--lat", Entry::form_no_field, "Latitude of the site in decimal degrees (default: 12.918249)"},
+        {"--lon", Entry::contact_no_field, "Longitude of the site in decimal degrees (default: 80.194524)"},
+        {"--from", Entry::From_email_id_field,
+         "From Email id, the sender of a report mail (default: mail/sender)"},
+        {"--passcode", Entry::mailCode_id_field,
+         "Pass Code, the mail password (default: mail/password in secrets.ini)"},
+        {"--to", Entry::To_email_id_field,
+         "To Email id, the recipient of a report mail (default: mail/recipient)"},
+        {"--location", Entry::address_field,
+         "Location Name, printed in the report's titles (default: \" Zazer\")"},
     }};
     std::array<std::string, 9> values;
     for (std::size_t i = 0; i < entryOptions.size(); ++i)
-        scan->add_option(entryOptions[i].first, values[i]);
+        scan->add_option(entryOptions[i].name, values[i], entryOptions[i].description)->type_name("TEXT");
 
     CLI::App* sendReport = cli.add_subcommand(
         "send-report", "Mail profile.pdf from the working folder through the configured mail server "
@@ -155,7 +252,7 @@ int runProgram(int argc, char** argv) {
 
     if (scan->parsed()) {
         for (std::size_t i = 0; i < entryOptions.size(); ++i)
-            texts[entryOptions[i].second] = values[i];
+            texts[entryOptions[i].entry] = values[i];
         return runHeadlessScan(argc, argv, scanOptions, texts);
     }
     if (sendReport->parsed())

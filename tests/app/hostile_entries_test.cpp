@@ -68,5 +68,47 @@ TEST(HostileEntries, CustomerAndReportNamesAreRefusedBeforeAnythingIsWritten) {
     runTable(std::begin(cases), std::end(cases));
 }
 
+// Every whole number is a depth range the scan either draws or refuses with its cause; none crashes it.
+TEST(HostileEntries, EveryDepthRangeEndsWithMapsOrADescribedFailure) {
+    struct DepthCase {
+        const char* depth;
+        const char* errPart; // nullptr: the scan completes
+    };
+    const DepthCase cases[] = {
+        {"-9223372036854775808", nullptr},
+        {"-300", "has no longitude entry"},
+        {"-1", "has no longitude entry"},
+        {"0", "cannot lay out the depths for depth range 0"},
+        {"1", "triangulation needs at least three distinct points"},
+        {"2", nullptr},
+        {"16", nullptr},
+        {"300", nullptr},
+        {"82500000", nullptr},
+        {"100000000", nullptr},
+        {"2147483647", nullptr},
+        {"2147483648", nullptr},
+        {"4294967296", nullptr},
+        {"1000000000000000", nullptr},
+        {"9007199254740993", nullptr},
+        {"9223372036854775807", nullptr},
+        {"9223372036854775808", "Depth Range is not a whole number"},
+        {"-9223372036854775809", "Depth Range is not a whole number"},
+    };
+    for (const DepthCase& c : cases) {
+        SCOPED_TRACE(c.depth);
+        testing::TempDir dir;
+        const testing::ProgramRun run = testing::runSurveyForm(
+            dir.path(), {"scan", "--customer", "Acme", "--depth", c.depth, "--seed", "7"},
+            dir.path() / "config");
+        if (!c.errPart) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_TRUE(fs::exists(dir.path() / "Acme.zip"));
+        } else {
+            EXPECT_EQ(run.status, 1) << run.err;
+            EXPECT_NE(run.err.find(c.errPart), std::string::npos) << run.err;
+        }
+    }
+}
+
 } // namespace
 } // namespace survey

@@ -1,0 +1,161 @@
+// How the real executable meets a hostile environment: no display, a closed standard output, no runtime
+// folder, and option values outside their type.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace survey {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Finished {
+    bool crashed = true;
+    int status = -1;
+    std::string err;
+};
+
+/// Runs the program in `folder` with `environment`; no settings file of the machine's user is read.
+Finished runWith(const fs::path& folder, const QStringList& arguments, QProcessEnvironment environment) {
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((folder / "config").string()));
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(folder.string()));
+    process.setProcessEnvironment(environment);
+    process.start(SURVEY_FORM_EXECUTABLE, arguments);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    Finished run;
+    run.crashed = process.exitStatus() != QProcess::NormalExit;
+    run.status = process.exitCode();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+TEST(ProgramFaults, TheWindowWithoutADisplayPointsToTheScanCommand) {
+    testing::TempDir dir;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(variable);
+    const Finished run = runWith(dir.path(), {}, environment);
+    EXPECT_FALSE(run.crashed) << run.err;
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("the form window needs a display"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("survey-form scan"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Reinstalling"), std::string::npos) << run.err;
+}
+
+TEST(ProgramFaults, AScanWithoutARuntimeFolderNeedsNoneAndSaysNothingOfIt) {
+    testing::TempDir dir;
+    fs::create_directories(dir.path() / "tmp");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("XDG_RUNTIME_DIR");
+    environment.insert("TMPDIR", QString::fromStdString((dir.path() / "tmp").string()));
+    const Finished run = runWith(dir.path(), {"scan", "--customer", "Acme", "--depth", "300"}, environment);
+    EXPECT_FALSE(run.crashed);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("XDG_RUNTIME_DIR"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_empty(dir.path() / "tmp")) << "a runtime folder was left in the temporary folder";
+}
+
+// The scan's standard output is a pipe whose reading end is already closed, as after `| head -c 10`.
+TEST(ProgramFaults, AClosedStandardOutputDoesNotStopTheScan) {
+    testing::TempDir dir;
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ::close(pipeEnds[0]);
+    const std::string errFile = (dir.path() / "err.txt").string();
+    const std::string config = "XDG_CONFIG_HOME=" + (dir.path() / "config").string();
+    std::vector<std::string> arguments{
+        SURVEY_FORM_EXECUTABLE, "scan", "--customer", "Acme", "--depth", "300"};
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables{config};
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("XDG_CONFIG_HOME=", 0) != 0)
+            variables.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE); // whatever this test process does with SIGPIPE, the program starts afresh
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), envp.data()), 0);
+    ::close(pipeEnds[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+
+    std::ostringstream err;
+    err << std::ifstream(errFile).rdbuf();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << err.str();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << err.str();
+    EXPECT_TRUE(fs::exists(dir.path() / "Acme.zip"));
+}
+
+TEST(ProgramFaults, SeedsOutsideTheUnsignedRangeAreUsageErrors) {
+    testing::TempDir dir;
+    struct Case {
+        const char* seed;
+        int status; // 1: accepted, and the empty form then ends the scan; 2: a usage error
+    };
+    const Case cases[] = {
+        {"0", 1}, {"18446744073709551615", 1}, {"-1", 2}, {"18446744073709551616", 2}, {"+5", 2}, {"1e3", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        const testing::ProgramRun run =
+            testing::runSurveyForm(dir.path(), {"scan", "--seed", c.seed}, dir.path() / "config");
+        EXPECT_EQ(run.status, c.status) << run.err;
+    }
+}
+
+TEST(ProgramFaults, ScanHelpDescribesEveryEntryOption) {
+    testing::TempDir dir;
+    const testing::ProgramRun help =
+        testing::runSurveyForm(dir.path(), {"scan", "--help"}, dir.path() / "config");
+    ASSERT_EQ(help.status, 0);
+    const QString text = QString::fromStdString(help.out);
+    for (const char* option : {"--customer", "--surveyor", "--depth", "--lat", "--lon", "--from",
+                               "--passcode", "--to", "--location", "--seed"}) {
+        SCOPED_TRACE(option);
+        const QRegularExpression described(QString("\\n\\s*") + option + " [A-Z]+ +\\S");
+        EXPECT_TRUE(described.match(text).hasMatch()) << help.out;
+    }
+}
+
+} // namespace
+} // namespace survey
