@@ -33,7 +33,10 @@ TEST(ReportText, OnlyPrintableLatin1InValidUtf8IsAccepted) {
         {"euro sign", "Zoë €", "U+20AC (character 5)"},
         {"Devanagari letter", "\u0915", "U+0915"},
         {"emoji", "\U0001F600", "U+1F600"},
-        {"byte-order mark at the start", "\xEF\xBB\xBF" "Acme", "U+FEFF"},
+        {"byte-order mark at the start",
+         "\xEF\xBB\xBF"
+         "Acme",
+         "U+FEFF"},
         {"tab", "a\tb", "control character U+0009"},
         {"line feed", "a\nb", "U+000A"},
         {"escape", "\x1b[31m", "U+001B"},
