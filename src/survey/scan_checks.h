@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/file_system.h"
 #include "core/settings.h"
 #include "survey/survey_state.h"
 
@@ -20,7 +21,7 @@ public:
 
 /// How many bytes the longest file name that a scan derives from the customer name adds to it: the
 /// temporary file of the data file, "." + name + ".csv" + ".tmp-XXXXXX".
-inline constexpr std::size_t derivedNameExtra = 16;
+inline constexpr std::size_t derivedNameExtra = longestDerivedNameExtra;
 
 /// The longest file name, in bytes, that the file system of `folder` accepts; 255 when it cannot say.
 std::size_t fileNameLimit(const std::filesystem::path& folder);
