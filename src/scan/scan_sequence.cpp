@@ -37,15 +37,23 @@ bool scanForMaps(SurveyState& state, FormView& form, ScanServices& services) {
     const ExclusiveLock customerLock = customerFolderStep(state, services.settings);
     CsvRowWriter employee_writer = openProfileFile(profileFilePath(*state.path, *state.CustomerName));
     ConnectUnit3D(state, form, services.random, [&] { checkSensors(form, services); });
-    if (state.searchType == "W" && insert(form))
+    if (state.searchType == "W" && insert(form)) {
+        announceStep(services, "Writing the profile data…");
         SourceWrite(state.miX, state.maX, state.miY, state.maY, state.divi, state.source1, state.source2,
                     state.source3.value(), state.miRand, state.maRand, state.lat, state.lon, employee_writer,
                     services.random, services.out);
+    }
     employee_writer.close();
+    announceStep(services, "Drawing maps…");
     drawProfileMaps(state, services.out);
+    announceStep(services, "Writing the report…");
     writeSurveyReport(state, services.settings, services.clock, services.out);
-    if (services.showFigures)
+    if (services.showFigures) {
+        if (services.progress)
+            services.progress->operatorTurn("Close the map windows to finish the archive");
         showProfileMaps();
+    }
+    announceStep(services, "Writing the archive…");
     zipCustomerFolder(state.CustomerName.value());
     return true;
 }

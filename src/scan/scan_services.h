@@ -8,6 +8,7 @@
 
 #include "core/clock.h"
 #include "core/pause.h"
+#include "core/progress.h"
 #include "core/random_ints.h"
 #include "core/settings.h"
 #include "scan/wifi/wifi_control.h"
@@ -40,6 +41,13 @@ struct ScanServices {
     bool showFigures = true; // false on the command line: figures are saved, never shown
     UnitLinkSetup unit{};
     UnitLinkState* unitLink = nullptr; // where the unit link keeps its state; null keeps it for one call
+    Progress* progress = nullptr;      // where the steps are announced; null announces nothing
 };
+
+/// Announces the step `words` on the scan's progress, when it has one.
+inline void announceStep(const ScanServices& services, const std::string& words) {
+    if (services.progress)
+        services.progress->step(words);
+}
 
 } // namespace survey

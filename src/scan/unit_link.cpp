@@ -58,11 +58,14 @@ void ConnectZentrovik(const std::string& uName, ScanServices& services) {
     link.iface = firstInterface(wifi);
     const WirelessInterface& iface = *link.iface;
     link.aprofiles = wifi.storedProfiles(iface);
+    announceStep(services, "Leaving the current Wi-Fi");
     wifi.disconnect(iface);
     services.pause.wait(services.unit.disconnectPause);
     requireDisconnected(wifi, iface);
+    announceStep(services, "Joining the unit's Wi-Fi (" + uName + ")…");
     const StoredProfile stored = wifi.addProfile(iface, unitProfile(uName, key));
     wifi.connect(iface, stored);
+    announceStep(services, "Waiting for the unit");
     services.pause.wait(services.unit.joinPause);
 }
 
@@ -85,6 +88,7 @@ void checkSensors(FormView& form, ScanServices& services) {
             "the unit address is not configured: set unit/address in the settings file (" +
             services.settings.origin + ")");
     ConnectZentrovik(unitNetworkName, services);
+    announceStep(services, "Probing the unit…");
     checkSense(services.unit.address, form, services);
 }
 

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace survey {
+
+/// Where a running action tells the operator what it is doing, in the operator's words.
+/// A front end without a place for it (the command line) passes none.
+class Progress {
+public:
+    virtual ~Progress() = default;
+    /// The action has begun the step that `words` name; a wait that follows counts down under that name.
+    virtual void step(const std::string& words) = 0;
+    /// The action now waits for the operator (the map windows): until the next step every window takes
+    /// input again.
+    virtual void operatorTurn(const std::string& words) = 0;
+};
+
+} // namespace survey
