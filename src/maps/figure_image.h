@@ -18,4 +18,9 @@ inline constexpr QSize wideFigureSize{960, 528};
 /// Throws std::runtime_error naming the file when it cannot be written.
 void saveFigurePng(QWidget& figure, QSize size, const std::filesystem::path& file);
 
+/// Saves a figure at its window's size in the format its file name ends with: ".png" (as saveFigurePng),
+/// ".svg" or ".pdf" (vector drawings). The file is written whole under a temporary name and then renamed
+/// over `file`. Throws std::runtime_error naming the file for another ending or a failed write.
+void saveFigureAs(QWidget& figure, const std::filesystem::path& file);
+
 } // namespace survey

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "maps/figure_window.h"
+
 namespace survey {
 
 namespace {
@@ -35,6 +37,7 @@ void forget(QObject* figure) {
 QWidget* registerFigure(std::unique_ptr<QWidget> figure) {
     QWidget* window = figure.release();
     window->setAttribute(Qt::WA_DeleteOnClose);
+    equipFigureWindow(*window);
     QObject::connect(window, &QObject::destroyed, [](QObject* gone) { forget(gone); });
     registry().figures.push_back(window);
     return window;

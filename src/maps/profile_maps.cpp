@@ -10,6 +10,7 @@
 #include "maps/colour_map.h"
 #include "maps/contour_levels.h"
 #include "maps/figure_image.h"
+#include "maps/figure_window.h"
 #include "maps/flat_triangle_mask.h"
 #include "maps/plot_figure.h"
 #include "maps/profile_data.h"
@@ -41,12 +42,13 @@ AxisSpan axisSpan(const std::vector<double>& values) {
 
 // Figure 4: each band's region as a flat layer at the middle of the band's own range of Res.
 TerraceView* drawTerraces(const ProfileData& data, const std::vector<double>& levels, const ResSpan& res,
-                          const std::string& colourMap, const std::string& unit) {
+                          const std::string& colourMap, const std::string& unit,
+                          const std::string& customer) {
     auto view = std::make_unique<TerraceView>(QStringLiteral("3D Mapping:Surface-Depth-Frequency"),
                                               std::array<AxisSpan, 3>{axisSpan(data.horizontal),
                                                                       axisSpan(data.vertical),
                                                                       AxisSpan{res.smallest, res.largest}});
-    view->setWindowTitle(QStringLiteral("Figure 4"));
+    view->setWindowTitle(figureWindowTitle(4, QStringLiteral("3-D Mapping"), customer));
     view->resize(wideFigureSize);
     auto* figure = static_cast<TerraceView*>(registerFigure(std::move(view)));
     const Triangulation mesh = delaunay(data.horizontal, data.vertical);
@@ -81,9 +83,13 @@ void drawProfileMaps(const SurveyState& state, std::ostream& out) {
     const ResSpan res = resSpan(data.Res);
     const std::vector<double> levels = clevels(res.smallest, res.largest, state.ncolours);
 
-    QCustomPlot* depthFigure = createPlotFigure(QStringLiteral("Figure 1"), depthFigureSize);
-    QCustomPlot* latLongFigure = createPlotFigure(QStringLiteral("Figure 2"), wideFigureSize);
-    QCustomPlot* lineFigure = createPlotFigure(QStringLiteral("Figure 3"), wideFigureSize);
+    const std::string& customer = *state.CustomerName;
+    QCustomPlot* depthFigure = createPlotFigure(
+        figureWindowTitle(1, QStringLiteral("Earth Depth Profile"), customer), depthFigureSize);
+    QCustomPlot* latLongFigure = createPlotFigure(
+        figureWindowTitle(2, QStringLiteral("Earth Lat-Long Profile"), customer), wideFigureSize);
+    QCustomPlot* lineFigure = createPlotFigure(
+        figureWindowTitle(3, QStringLiteral("Depth Vs Frequency Mapping"), customer), wideFigureSize);
     invertVerticalAxis(*depthFigure);
     invertVerticalAxis(*latLongFigure);
 
@@ -97,7 +103,7 @@ void drawProfileMaps(const SurveyState& state, std::ostream& out) {
                        state.lcolourscheme);
     drawLine(*lineFigure, line);
 
-    TerraceView* terraces = drawTerraces(data, levels, res, state.colourscheme, state.scale);
+    TerraceView* terraces = drawTerraces(data, levels, res, state.colourscheme, state.scale, customer);
 
     const QString unit = QString::fromStdString(state.scale);
     addFigureText(*depthFigure, "Surface-X (" + unit + ")", 0.5, 0.01, false);
