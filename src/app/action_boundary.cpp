@@ -4,18 +4,24 @@
 
 namespace survey {
 
-bool runAction(const std::string& name, const std::function<void()>& action, std::ostream& console) {
-    if (!action)
-        return true;
+std::optional<std::string> runActionReporting(const std::string& name, const std::function<void()>& action,
+                                              std::ostream& console) {
+    std::optional<std::string> failure;
     try {
-        action();
-        return true;
-    } catch (const std::exception& failure) {
-        console << name << " failed: " << failure.what() << std::endl;
+        if (action)
+            action();
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        failure = name + " failed: " + error.what();
     } catch (...) {
-        console << name << " failed: unknown error" << std::endl;
+        failure = name + " failed: unknown error";
     }
-    return false;
+    console << *failure << std::endl;
+    return failure;
+}
+
+bool runAction(const std::string& name, const std::function<void()>& action, std::ostream& console) {
+    return !runActionReporting(name, action, console);
 }
 
 } // namespace survey

@@ -14,7 +14,11 @@ AppContext::AppContext(Settings settings, std::optional<std::uint64_t> seed, std
 AppContext::~AppContext() = default;
 
 ScanServices AppContext::scanServices(std::ostream& out, bool showFigures) {
-    ScanServices services{settings_, *wifi_, *pause_, random_, clock_, out, showFigures};
+    return scanServices(out, showFigures, *pause_);
+}
+
+ScanServices AppContext::scanServices(std::ostream& out, bool showFigures, Pause& pause) {
+    ScanServices services{settings_, *wifi_, pause, random_, clock_, out, showFigures};
     services.unit = unitLinkSetup(settings_, embeddedUnit_ ? embeddedUnit_->address()
                                                            : settings_.unitAddress.value_or(std::string()));
     services.unitLink = &unitLink_;

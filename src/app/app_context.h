@@ -22,6 +22,8 @@ public:
     SurveyState& state() { return state_; }
     /// The services for a scan that shows its figures (`showFigures`) or only saves them.
     ScanServices scanServices(std::ostream& out, bool showFigures);
+    /// As above, waiting through `pause` instead of the run's own.
+    ScanServices scanServices(std::ostream& out, bool showFigures, Pause& pause);
 
 private:
     Settings settings_;

@@ -25,6 +25,7 @@
 #include "app/command_line_form.h"
 #include "app/event_loop_pause.h"
 #include "app/window_front_end.h"
+#include "app/window_state.h"
 #include "mail/report_mail.h"
 #include "maps/figure_registry.h"
 #include "scan/scan_sequence.h"
@@ -106,9 +107,13 @@ int runWindow(int argc, char** argv, const CommonOptions& options) {
             std::cerr))
         return 1;
     const auto window =
-        createFormWindow(*context, std::cout, [](const QUrl& url) { QDesktopServices::openUrl(url); });
+        createFormWindow(*context, std::cout, [](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    const std::filesystem::path stateFile = windowStateFile();
+    restoreFormGeometry(*window, stateFile);
     window->show();
-    return qt.exec();
+    const int status = qt.exec();
+    saveFormGeometry(*window, stateFile, std::cerr);
+    return status;
 }
 
 // Qt's start-up looks for a sandbox marker in the runtime folder; without XDG_RUNTIME_DIR it warns and

@@ -1,12 +1,17 @@
 #include "form_window.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
+#include <QScreen>
 
+#include <algorithm>
 #include <iostream>
 #include <stdexcept>
 
 #include "app/action_boundary.h"
+#include "app/figure_placement.h"
 #include "app/x11_colours.h"
 #include "maps/figure_registry.h"
 
@@ -30,6 +35,17 @@ void paintBackground(QWidget* widget, const QColor& colour) {
     palette.setColor(QPalette::Window, colour);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
+}
+
+// Black on red; while an action runs, grey on pale red. The focused button wears a thick dark blue frame,
+// the same outer size as the plain one so that nothing shifts.
+QString buttonStyle(bool busy) {
+    return busy ? QStringLiteral("QPushButton { color: #4d4d4d; background-color: #eab0b0; "
+                                 "border: 1px solid #808080; padding: 2px; margin: 2px; } "
+                                 "QPushButton:focus { border: 3px solid #808080; margin: 0px; }")
+                : QStringLiteral("QPushButton { color: #000000; background-color: #ff0000; "
+                                 "border: 1px solid #000000; padding: 2px; margin: 2px; } "
+                                 "QPushButton:focus { border: 3px solid #00008b; margin: 0px; }");
 }
 
 void paintText(QWidget* widget, const QColor& colour) {
@@ -60,13 +76,15 @@ QUrl placeSearchUrl(const std::string& mapBase, const QString& place) {
 }
 
 FormWindow::FormWindow(FormActions actions, std::optional<std::string> mapBase, QWidget* parent)
-    : QWidget(parent), actions_(std::move(actions)), mapBase_(std::move(mapBase)) {
+    : QWidget(parent), actions_(std::move(actions)), mapBase_(std::move(mapBase)),
+      pause_([this](std::chrono::seconds left) { showCountdown(left); }) {
     setWindowTitle(QStringLiteral("Survey Form"));
     resize(900, 600);
     paintBackground(this, x11Colour("light green"));
 
     grid_ = new QGridLayout(this);
-    grid_->setSizeConstraint(QLayout::SetNoConstraint);
+    // The window can shrink to the grid's own size and no further, so nothing is ever cut off.
+    grid_->setSizeConstraint(QLayout::SetMinimumSize);
     addLabel("heading", "Input", 0, 1);
     for (int row = 1; row <= 9; ++row)
         addLabel(fieldLabels[row - 1].first, fieldLabels[row - 1].second, row, 0);
@@ -80,33 +98,50 @@ FormWindow::FormWindow(FormActions actions, std::optional<std::string> mapBase, 
 
     addEntries();
 
-    QPushButton* clearButton = addButton("clear1", QStringLiteral("Clear       "), 10, 1);
-    QPushButton* scanButton = addButton("scan", QStringLiteral("Profile Scan"), 11, 2);
-    QPushButton* emailButton = addButton("email", QStringLiteral("Send Report "), 12, 1);
-    QPushButton* geoButton = addButton("geo", QStringLiteral("Geo-Location "), 12, 2);
-    connect(clearButton, &QPushButton::clicked, this, &FormWindow::clear);
-    connect(scanButton, &QPushButton::clicked, this, [this] {
-        runAction(
-            "Profile Scan",
-            [this] {
-                if (actions_.scan)
-                    actions_.scan(*this);
-            },
-            std::cerr);
+    buttons_ = {addButton("clear1", QStringLiteral("Clear       "), 10, 1),
+                addButton("scan", QStringLiteral("Profile Scan"), 11, 2),
+                addButton("email", QStringLiteral("Send Report "), 12, 1),
+                addButton("geo", QStringLiteral("Geo-Location "), 12, 2)};
+    connect(buttons_[0], &QPushButton::clicked, this, &FormWindow::clear);
+    connect(buttons_[1], &QPushButton::clicked, this, [this] {
+        runOperatorAction("Profile Scan", QStringLiteral("Profile Scan: checking the form…"), [this] {
+            return actions_.scan ? actions_.scan(*this, *this, pause_) : ActionOutcome{};
+        });
     });
-    connect(emailButton, &QPushButton::clicked, this,
-            [this] { runAction("Send Report", actions_.sendReport, std::cerr); });
-    connect(geoButton, &QPushButton::clicked, this, [this] {
-        runAction(
-            "Geo-Location", [this] { geoPoint(); }, std::cerr);
+    connect(buttons_[2], &QPushButton::clicked, this, [this] {
+        runOperatorAction("Send Report", QStringLiteral("Send Report: preparing the message…"), [this] {
+            return actions_.sendReport ? actions_.sendReport(*this) : ActionOutcome{};
+        });
+    });
+    connect(buttons_[3], &QPushButton::clicked, this, [this] {
+        runOperatorAction("Geo-Location", QStringLiteral("Geo-Location: opening the web map…"), [this] {
+            geoPoint();
+            return ActionOutcome{"Geo-Location: the web map was handed to the web browser", {}, false};
+        });
+    });
+
+    // A row of its own below everything above, so no cell of the form moves for it.
+    status_ = new StatusLine(this);
+    grid_->addWidget(status_, 16, 0, 1, 4);
+    connect(status_, &QLabel::linkActivated, this, [this](const QString& link) {
+        if (actions_.openUrl && !actions_.openUrl(QUrl(link)))
+            status_->say("No file manager could be started for " + QUrl(link).toLocalFile(),
+                         StatusLine::Look::Failure);
     });
 
     // The grid keeps its natural size in the top-left corner, as a fixed form does.
-    grid_->setRowStretch(16, 1);
+    grid_->setRowStretch(17, 1);
     grid_->setColumnStretch(3, 1);
+
+    gate_ = new InputGate([this](bool closed) { showBusy(closed); }, this);
 
     // Qt would focus the first entry when the window first shows; the form starts with no focused entry.
     setFocus(Qt::OtherFocusReason);
+}
+
+FormWindow::~FormWindow() {
+    if (gate_->closed())
+        QApplication::restoreOverrideCursor();
 }
 
 QLabel* FormWindow::addLabel(const char* objectName, const char* text, int row, int column) {
@@ -138,8 +173,7 @@ void FormWindow::addEntries() {
 QPushButton* FormWindow::addButton(const char* objectName, const QString& text, int row, int column) {
     auto* button = new QPushButton(text, this);
     button->setObjectName(QString::fromUtf8(objectName));
-    button->setStyleSheet(QStringLiteral("QPushButton { color: #000000; background-color: #ff0000; "
-                                         "border: 1px solid #000000; padding: 4px; }"));
+    button->setStyleSheet(buttonStyle(false));
     button->setFixedWidth(button->fontMetrics().horizontalAdvance(QLatin1Char('0')) * buttonWidthChars + 10);
     // Tab reaches the buttons, but a click leaves the keyboard focus in the entry that had it.
     button->setFocusPolicy(Qt::TabFocus);
@@ -175,14 +209,104 @@ void FormWindow::geoPoint() {
     if (!mapBase_)
         throw std::runtime_error("links/map_base is not configured; Geo-Location has no web map to open");
     const QUrl url = placeSearchUrl(*mapBase_, entry(Entry::address_field)->text());
-    if (actions_.openUrl)
-        actions_.openUrl(url);
+    if (actions_.openUrl && !actions_.openUrl(url))
+        throw std::runtime_error("no web browser could be started for " + url.toString().toStdString());
+}
+
+void FormWindow::runOperatorAction(const std::string& name, const QString& firstWords,
+                                   const std::function<ActionOutcome()>& action) {
+    gate_->actionStarted();
+    sayWorking(firstWords);
+    QCoreApplication::processEvents();
+    ActionOutcome outcome;
+    const std::optional<std::string> failure = runActionReporting(
+        name, [&] { outcome = action(); }, std::cerr);
+    gate_->actionEnded();
+    currentStep_.clear();
+    if (failure)
+        status_->say(QString::fromStdString(*failure), StatusLine::Look::Failure);
+    else
+        status_->say(QString::fromStdString(outcome.text),
+                     outcome.refused ? StatusLine::Look::Failure : StatusLine::Look::Success,
+                     outcome.folder ? std::optional(QString::fromStdString(*outcome.folder)) : std::nullopt);
+    if (closeRequested_ && !gate_->closed()) {
+        closeRequested_ = false;
+        close();
+    }
+}
+
+void FormWindow::step(const std::string& words) {
+    gate_->actionResumed();
+    currentStep_ = QString::fromStdString(words);
+    sayWorking(currentStep_);
+    // Paint the line now: the step that follows may hold the thread. Keys and clicks are dropped meanwhile.
+    QCoreApplication::processEvents();
+}
+
+void FormWindow::operatorTurn(const std::string& words) {
+    currentStep_ = QString::fromStdString(words);
+    sayWorking(currentStep_);
+    placeFigures();
+    gate_->operatorTurn();
+}
+
+void FormWindow::showCountdown(std::chrono::seconds left) {
+    sayWorking(QStringLiteral("%1: %2 s").arg(currentStep_).arg(left.count()));
+}
+
+void FormWindow::sayWorking(const QString& text) {
+    status_->say(closeRequested_ ? text + QStringLiteral(" (the form closes when this action has ended)")
+                                 : text,
+                 StatusLine::Look::Working);
+}
+
+void FormWindow::showBusy(bool busy) {
+    for (QPushButton* button : buttons_)
+        button->setStyleSheet(buttonStyle(busy));
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void FormWindow::placeFigures() {
+    std::vector<QWidget*> waiting;
+    std::vector<QSize> sizes;
+    for (QWidget* figure : openFigures()) {
+        if (!figure->isVisible()) {
+            waiting.push_back(figure);
+            sizes.push_back(figure->size());
+        }
+    }
+    if (waiting.empty() || !screen())
+        return;
+    const std::vector<QPoint> corners = cascadeBeside(frameGeometry(), screen()->availableGeometry(), sizes);
+    for (std::size_t i = 0; i < waiting.size(); ++i)
+        waiting[i]->move(corners[i]);
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {
+    if (gate_->closed()) {
+        event->ignore();
+        if (!closeRequested_) {
+            closeRequested_ = true;
+            sayWorking(status_->plainText());
+        }
+        return;
+    }
     QWidget::closeEvent(event);
     for (QWidget* figure : openFigures())
         figure->close();
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* event) {
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
+    if (button && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        std::find(buttons_.begin(), buttons_.end(), button) != buttons_.end()) {
+        button->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void FormWindow::focus1() {

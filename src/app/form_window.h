@@ -12,28 +12,50 @@
 #include <optional>
 #include <string>
 
+#include "app/event_loop_pause.h"
+#include "app/input_gate.h"
+#include "app/status_line.h"
+#include "core/progress.h"
 #include "survey/form_view.h"
 
 namespace survey {
 
-/// What the form's buttons start beyond the window itself.
-struct FormActions {
-    std::function<void(FormView&)> scan;      // Profile Scan, reporting to this form
-    std::function<void()> sendReport;         // Send Report
-    std::function<void(const QUrl&)> openUrl; // Geo-Location's browser request
+/// How an action that ended without a failure went, for the status line.
+struct ActionOutcome {
+    std::string text;                  // e.g. "Report sent to office@example.com"
+    std::optional<std::string> folder; // a folder the status line offers to open
+    bool refused = false;              // the action declined to run; shown as a failure
 };
 
-/// The operator's form: nine entries, four buttons and the error label, on a fixed grid.
-class FormWindow final : public QWidget, public FormView {
+/// What the form's buttons start beyond the window itself.
+struct FormActions {
+    /// Profile Scan, reporting to this form, announcing its steps and waiting through `pause`.
+    std::function<ActionOutcome(FormView& form, Progress& progress, Pause& pause)> scan;
+    /// Send Report.
+    std::function<ActionOutcome(Progress& progress)> sendReport;
+    /// Asks the desktop to open an address (Geo-Location's web map, a result folder); false when nothing
+    /// could be started for it.
+    std::function<bool(const QUrl&)> openUrl;
+};
+
+/// The operator's form: nine entries, four buttons and the error label on a fixed grid, and a status line
+/// below the grid. While an action runs, the form drops keys and clicks, shows a busy cursor and inactive
+/// buttons, and the status line names the step; a request to close waits until the action has ended.
+class FormWindow final : public QWidget, public FormView, public Progress {
 public:
     /// `mapBase` is the web map service's scheme and host; without it Geo-Location reports a failure.
     FormWindow(FormActions actions, std::optional<std::string> mapBase, QWidget* parent = nullptr);
+    ~FormWindow() override;
 
     std::string entryText(Entry entry) const override;
     void focusEntry(Entry entry) override;
     void showError(const std::string& message) override;
 
+    void step(const std::string& words) override;
+    void operatorTurn(const std::string& words) override;
+
     QLineEdit* entry(Entry entry) const;
+    StatusLine* statusLine() const { return status_; }
 
     /// Empties seven entries; From Email id and Pass Code keep their text.
     void clear();
@@ -50,19 +72,36 @@ public:
     void focus8();
 
 protected:
-    /// Closing the form ends the program: the figure windows of a scan close with it.
+    /// Closing the form ends the program: the figure windows of a scan close with it. While an action runs
+    /// on its own, the close waits until it has ended.
     void closeEvent(QCloseEvent* event) override;
+    /// Return or Enter on a focused button presses it.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QLabel* addLabel(const char* objectName, const char* text, int row, int column);
     void addEntries();
     QPushButton* addButton(const char* objectName, const QString& text, int row, int column);
 
+    /// Runs a button's action with the gate closed, then shows its outcome in the status line.
+    void runOperatorAction(const std::string& name, const QString& firstWords,
+                           const std::function<ActionOutcome()>& action);
+    void sayWorking(const QString& text);
+    void showCountdown(std::chrono::seconds left);
+    void showBusy(bool busy);
+    void placeFigures();
+
     FormActions actions_;
     std::optional<std::string> mapBase_;
     QGridLayout* grid_ = nullptr;
     QLabel* error_ = nullptr;
+    StatusLine* status_ = nullptr;
     std::array<QLineEdit*, 9> entries_{};
+    std::array<QPushButton*, 4> buttons_{};
+    InputGate* gate_ = nullptr;
+    EventLoopPause pause_;
+    QString currentStep_;
+    bool closeRequested_ = false;
 };
 
 /// The URL Geo-Location opens: the base, "/maps/place/" and the place text kept whole inside the path.

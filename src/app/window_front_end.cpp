@@ -1,18 +1,40 @@
 #include "window_front_end.h"
 
+#include <filesystem>
+
 #include "mail/report_mail.h"
 #include "scan/scan_sequence.h"
 
 namespace survey {
 
+namespace {
+
+ActionOutcome scanOutcome(const SurveyState& state) {
+    const std::string customer = state.CustomerName.value_or(std::string());
+    const std::string folder = std::filesystem::absolute(state.path.value_or(customer)).string();
+    return {"Profile Scan of " + customer + " finished: 6 files in " + folder + ", and the archive " +
+                customer + ".zip beside it",
+            folder, false};
+}
+
+} // namespace
+
 std::unique_ptr<FormWindow> createFormWindow(AppContext& context, std::ostream& out,
-                                             std::function<void(const QUrl&)> openUrl) {
+                                             std::function<bool(const QUrl&)> openUrl) {
     FormActions actions;
-    actions.scan = [&context, &out](FormView& form) {
-        ScanServices services = context.scanServices(out, true);
-        scanForMaps(context.state(), form, services);
+    actions.scan = [&context, &out](FormView& form, Progress& progress, Pause& pause) {
+        ScanServices services = context.scanServices(out, true, pause);
+        services.progress = &progress;
+        if (!scanForMaps(context.state(), form, services))
+            return ActionOutcome{"Profile Scan stopped: every entry of the form is empty", {}, true};
+        return scanOutcome(context.state());
     };
-    actions.sendReport = [&context] { emailReport(context.state(), context.settings()); };
+    actions.sendReport = [&context](Progress& progress) {
+        const std::string to = context.state().toaddr.value_or(std::string());
+        progress.step("Sending the report to " + to + " (connecting…)");
+        emailReport(context.state(), context.settings());
+        return ActionOutcome{"Report sent to " + to, {}, false};
+    };
     actions.openUrl = std::move(openUrl);
     return std::make_unique<FormWindow>(std::move(actions), context.settings().mapBase);
 }

@@ -24,6 +24,7 @@
 #include "app/app_context.h"
 #include "app/event_loop_pause.h"
 #include "app/form_window.h"
+#include "app/status_line.h"
 #include "app/window_front_end.h"
 #include "maps/figure_registry.h"
 #include "support/temp_dir.h"
@@ -40,6 +41,15 @@ constexpr const char* settingsText = "[unit]\n"
                                      "[links]\n"
                                      "map_base=https://maps.example.com\n"
                                      "maker_url=https://maker.example.com\n";
+
+// The same with a unit that takes six seconds to come up after the join.
+constexpr const char* waitingSettingsText = "[unit]\n"
+                                            "backend=simulated\n"
+                                            "disconnect_pause_ms=0\n"
+                                            "join_pause_ms=6000\n"
+                                            "[links]\n"
+                                            "map_base=https://maps.example.com\n"
+                                            "maker_url=https://maker.example.com\n";
 
 constexpr int figureWaitLimitMs = 60000;
 
@@ -139,13 +149,23 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
     return files;
 }
 
+std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 class EndToEnd : public ::testing::Test {
 protected:
-    EndToEnd() : working_(dir_.path()) {
-        std::ofstream(dir_.path() / "settings.ini") << settingsText;
+    explicit EndToEnd(const char* settings = settingsText) : working_(dir_.path()) {
+        std::ofstream(dir_.path() / "settings.ini") << settings;
         context_.emplace(loadSettingsFile(dir_.path() / "settings.ini"), 20261215,
                          std::make_unique<EventLoopPause>());
-        window_ = createFormWindow(*context_, console_, [this](const QUrl& url) { opened_.push_back(url); });
+        window_ = createFormWindow(*context_, console_, [this](const QUrl& url) {
+            opened_.push_back(url);
+            return true;
+        });
         window_->show();
         window_->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
@@ -169,6 +189,24 @@ protected:
     void type(const char* entry, const char* text) {
         QTest::keyClicks(field(entry), QString::fromUtf8(text));
     }
+    void fillForm() {
+        type("name_field", "Acme");
+        type("course_field", "Dev Raman");
+        type("sem_field", "300");
+        type("form_no_field", "12.5");
+        type("contact_no_field", "79.75");
+        type("From_email_id_field", "crew@example.com");
+        type("mailCode_id_field", "pass word");
+        type("To_email_id_field", "office@example.com");
+        type("address_field", "Marina Beach");
+    }
+    std::map<std::string, std::string> entryTexts() {
+        std::map<std::string, std::string> texts;
+        for (QLineEdit* entry : window_->findChildren<QLineEdit*>())
+            texts[entry->objectName().toStdString()] = entry->text().toStdString();
+        return texts;
+    }
+    QString status() const { return window_->statusLine()->plainText(); }
 
     fs::path customerFolder() const { return dir_.path() / "Acme"; }
     fs::path archive() const { return dir_.path() / "Acme.zip"; }
@@ -235,6 +273,127 @@ protected:
     std::vector<QUrl> opened_;
     std::unique_ptr<FormWindow> window_;
 };
+
+/// Records each distinct text the status line paints, and calls `painted` after each paint.
+class StatusRecorder final : public QObject {
+public:
+    StatusRecorder(StatusLine* line, std::function<void()> painted)
+        : line_(line), painted_(std::move(painted)) {
+        line_->installEventFilter(this);
+    }
+    ~StatusRecorder() override { line_->removeEventFilter(this); }
+    std::vector<QString> shown;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            if (shown.empty() || shown.back() != line_->plainText())
+                shown.push_back(line_->plainText());
+            painted_();
+        }
+        return false;
+    }
+
+private:
+    StatusLine* line_;
+    std::function<void()> painted_;
+};
+
+/// A scan whose unit link waits six seconds after the join.
+class WaitingScan : public EndToEnd {
+protected:
+    WaitingScan() : EndToEnd(waitingSettingsText) {}
+
+    /// Runs `duringWait` once, as soon as the status line counts down the wait for the unit, and collects
+    /// every text the status line puts on screen until the scan has ended.
+    std::vector<QString> scanWith(
+        const std::function<void()>& duringWait, const std::function<void()>& whileShown = [] {}) {
+        StatusRecorder recorder(window_->statusLine(), [this, duringWait, ran = false]() mutable {
+            if (!ran && status().startsWith("Waiting for the unit: 5 s")) {
+                ran = true;
+                QTimer::singleShot(0, duringWait);
+            }
+        });
+        scanClosingFigures(whileShown, [] {});
+        QApplication::processEvents();
+        EXPECT_TRUE(std::find(recorder.shown.begin(), recorder.shown.end(), "Waiting for the unit: 5 s") !=
+                    recorder.shown.end())
+            << "the wait for the unit never showed in the status line";
+        return recorder.shown;
+    }
+
+    /// Where a widget's centre lies on the screen, as xdotool's "mousemove" takes it.
+    static QStringList centreOf(QWidget* widget) {
+        const QPoint at = widget->mapToGlobal(widget->rect().center());
+        return {"mousemove", QString::number(at.x()), QString::number(at.y())};
+    }
+};
+
+TEST_F(WaitingScan, InputDuringTheWaitIsDroppedWhileTheStatusLineCountsDown) {
+    fillForm();
+    const std::map<std::string, std::string> typed = entryTexts();
+
+    // Through the X server, as the operator's mouse and keyboard would: two clicks on Profile Scan, one on
+    // Clear, and two letters for the focused entry.
+    const std::vector<QString> shown = scanWith([&] {
+        const QStringList input = centreOf(button("scan")) +
+                                  QStringList{"click", "1", "sleep", "0.6", "click", "1"} +
+                                  centreOf(button("clear1")) + QStringList{"click", "1", "type", "zz"};
+        EXPECT_EQ(QProcess::execute("xdotool", input), 0);
+    });
+    // Anything still on its way would arrive now.
+    QTest::qWait(500);
+
+    EXPECT_EQ(countOf(console_.str(), "the value of n is:"), 1u) << "not exactly one scan ran";
+    EXPECT_EQ(countOf(console_.str(), "Current Timestamp : "), 1u);
+    EXPECT_TRUE(openFigures().empty());
+    EXPECT_EQ(entryTexts(), typed) << "the form changed after input made during the wait";
+    expectArchive(archive());
+
+    // The wait counts down second by second, then the later steps, then the outcome with the folder.
+    auto position = [&](const QString& text) {
+        return std::find(shown.begin(), shown.end(), text) - shown.begin();
+    };
+    std::string all;
+    for (const QString& text : shown)
+        all += text.toStdString() + "\n";
+    SCOPED_TRACE(all);
+    const auto six = position("Waiting for the unit: 6 s");
+    const auto five = position("Waiting for the unit: 5 s");
+    const auto one = position("Waiting for the unit: 1 s");
+    const auto drawing = position("Drawing maps…");
+    const auto closeMaps = position("Close the map windows to finish the archive");
+    EXPECT_LT(six, five);
+    EXPECT_LT(five, one);
+    EXPECT_LT(one, drawing);
+    EXPECT_LT(drawing, closeMaps);
+    EXPECT_LT(closeMaps, static_cast<std::ptrdiff_t>(shown.size()));
+    const QString folder = QString::fromStdString(fs::absolute(customerFolder()).string());
+    EXPECT_EQ(shown.back(),
+              "Profile Scan of Acme finished: 6 files in " + folder + ", and the archive Acme.zip beside it");
+    EXPECT_EQ(window_->statusLine()->look(), StatusLine::Look::Success);
+}
+
+TEST_F(WaitingScan, CloseRequestDuringTheWaitEndsTheProgramAfterTheScan) {
+    QApplication::setQuitOnLastWindowClosed(false); // the test goes on after the form has closed
+    fillForm();
+    scanWith([&] { window_->close(); },
+             [&] {
+                 EXPECT_TRUE(window_->isVisible()) << "the form closed before the scan had ended";
+                 EXPECT_TRUE(status().endsWith("(the form closes when this action has ended)"))
+                     << status().toStdString();
+             });
+    EXPECT_FALSE(window_->isVisible()) << "the form did not close when the scan had ended";
+    const auto visible = QApplication::topLevelWidgets();
+    EXPECT_TRUE(std::none_of(visible.begin(), visible.end(), [](QWidget* w) { return w->isVisible(); }))
+        << "a window is left open, so the program would not end";
+
+    expectProfileFile(customerFolder() / "Acme.csv");
+    expectPngs(customerFolder());
+    EXPECT_NE(reportPage3(customerFolder() / "Acme.pdf").find("Customer Name: Acme"), std::string::npos);
+    expectArchive(archive());
+    QApplication::setQuitOnLastWindowClosed(true);
+}
 
 TEST_F(EndToEnd, ProfileScanThenRescanOfTheSameCustomer) {
     auto* error = window_->findChild<QLabel*>(QStringLiteral("error"));

@@ -6,10 +6,19 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <map>
+
+#include "app/figure_placement.h"
 #include "app/form_window.h"
+#include "app/window_state.h"
 #include "app/x11_colours.h"
 #include "maps/figure_registry.h"
+#include "support/temp_dir.h"
 
 namespace survey {
 namespace {
@@ -17,11 +26,15 @@ namespace {
 class FormWindowTest : public ::testing::Test {
 protected:
     FormWindowTest() {
-        actions_.scan = [this](FormView& form) {
+        actions_.scan = [this](FormView& form, Progress&, Pause&) {
             ++scans_;
             form.showError("Fill the form above to Proceed");
+            return ActionOutcome{"Profile Scan stopped: every entry of the form is empty", {}, true};
         };
-        actions_.openUrl = [this](const QUrl& url) { opened_.push_back(url); };
+        actions_.openUrl = [this](const QUrl& url) {
+            opened_.push_back(url);
+            return browserStarts_;
+        };
         window_ = std::make_unique<FormWindow>(actions_, "https://maps.example.com");
         window_->show();
         window_->activateWindow();
@@ -44,11 +57,13 @@ protected:
     std::unique_ptr<FormWindow> window_;
     int scans_ = 0;
     std::vector<QUrl> opened_;
+    bool browserStarts_ = true;
 };
 
 TEST_F(FormWindowTest, WindowTitleSizeAndNoInitialFocus) {
     EXPECT_EQ(window_->windowTitle(), "Survey Form");
-    EXPECT_EQ(window_->size(), QSize(900, 600));
+    // 900x600, or the least size that shows the whole grid when the fonts need more.
+    EXPECT_EQ(window_->size(), QSize(900, 600).expandedTo(window_->minimumSize()));
     EXPECT_EQ(window_->palette().color(QPalette::Window), QColor(144, 238, 144));
     QTest::qWait(20);
     for (const Entry entry : allEntries)
@@ -198,6 +213,218 @@ TEST_F(FormWindowTest, ClosingTheFormClosesTheFigureWindows) {
     EXPECT_FALSE(figure->isVisible());
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(openFigures().empty());
+}
+
+TEST_F(FormWindowTest, StatusLineIsARowOfItsOwnBelowTheGrid) {
+    auto* grid = qobject_cast<QGridLayout*>(window_->layout());
+    ASSERT_NE(grid, nullptr);
+    StatusLine* status = window_->statusLine();
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(grid->indexOf(status), &row, &column, &rowSpan, &columnSpan);
+    EXPECT_EQ(row, 16);
+    EXPECT_EQ(column, 0);
+    EXPECT_GE(status->geometry().top(), child<QWidget>("error")->geometry().bottom());
+
+    // However long the text, no widget of the grid moves.
+    std::map<QString, QRect> before;
+    for (QWidget* widget : window_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        before[widget->objectName()] = widget->geometry();
+    status->say(QString(400, QLatin1Char('x')) + QStringLiteral(" /a/very/long/folder/name"),
+                StatusLine::Look::Failure, QStringLiteral("/a/very/long/folder/name"));
+    QApplication::processEvents();
+    for (QWidget* widget : window_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (widget != status) {
+            EXPECT_EQ(widget->geometry(), before[widget->objectName()]) << widget->objectName().toStdString();
+        }
+    }
+}
+
+// WCAG 2 contrast ratio of two opaque colours.
+double contrast(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(FormWindowTest, StatusLineIsReadableInEveryLook) {
+    StatusLine* status = window_->statusLine();
+    const QColor background = window_->palette().color(QPalette::Window);
+    for (const auto look :
+         {StatusLine::Look::Working, StatusLine::Look::Success, StatusLine::Look::Failure}) {
+        status->say(QStringLiteral("text"), look);
+        EXPECT_GE(contrast(status->palette().color(QPalette::WindowText), background), 4.5);
+    }
+    EXPECT_GE(contrast(status->palette().color(QPalette::Link), background), 4.5);
+    EXPECT_FALSE(status->autoFillBackground()) << "the line stands on the form's own background";
+}
+
+TEST_F(FormWindowTest, ReturnOrEnterOnAFocusedButtonPressesIt) {
+    auto* scan = child<QPushButton>("scan");
+    scan->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(scan, Qt::Key_Return);
+    EXPECT_EQ(scans_, 1);
+    auto* geo = child<QPushButton>("geo");
+    geo->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(geo, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(opened_.size(), 1u);
+    // Return in an entry still only moves the focus.
+    field(Entry::name_field)->setFocus();
+    QTest::keyClick(field(Entry::name_field), Qt::Key_Return);
+    EXPECT_EQ(scans_, 1);
+    EXPECT_TRUE(field(Entry::course_field)->hasFocus());
+}
+
+TEST_F(FormWindowTest, TheFocusedButtonIsMarked) {
+    auto* email = child<QPushButton>("email");
+    field(Entry::name_field)->setFocus();
+    QApplication::processEvents();
+    const QImage plain = email->grab().toImage();
+    email->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(email->hasFocus());
+    EXPECT_NE(email->grab().toImage(), plain);
+    EXPECT_EQ(email->size(), plain.size() / plain.devicePixelRatio())
+        << "the mark must not resize the button";
+}
+
+TEST_F(FormWindowTest, AtItsMinimumSizeNothingIsCut) {
+    child<QLabel>("error")->setText(QStringLiteral("Fill the form above to Proceed"));
+    window_->resize(1, 1);
+    QApplication::processEvents();
+    EXPECT_GT(window_->width(), 1);
+    for (QWidget* widget : window_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        SCOPED_TRACE(widget->objectName().toStdString());
+        EXPECT_TRUE(window_->rect().contains(widget->geometry()));
+        if (widget != window_->statusLine()) {
+            EXPECT_GE(widget->width(), widget->sizeHint().width());
+            EXPECT_GE(widget->height(), widget->minimumSizeHint().height());
+        }
+    }
+}
+
+TEST_F(FormWindowTest, InputDuringAnActionIsDroppedAndACloseWaitsForItsEnd) {
+    std::vector<QString> seen;
+    actions_.scan = [this, &seen](FormView&, Progress& progress, Pause& pause) {
+        ++scans_;
+        progress.step("Waiting for the unit");
+        QTimer::singleShot(100, [&] {
+            QTest::keyClicks(field(Entry::name_field), "typed");
+            QTest::mouseClick(child<QPushButton>("clear1"), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>("scan"), Qt::LeftButton);
+            seen.push_back(child<QPushButton>("scan")->styleSheet());
+            seen.push_back(QApplication::overrideCursor() ? QStringLiteral("busy cursor") : QString());
+            window_->close();
+            seen.push_back(window_->statusLine()->plainText());
+        });
+        pause.wait(std::chrono::milliseconds(1500));
+        EXPECT_TRUE(window_->isVisible()) << "the form closed while the action ran";
+        return ActionOutcome{"done", std::string("/tmp"), false};
+    };
+    window_ = std::make_unique<FormWindow>(actions_, "https://maps.example.com");
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    fillAll();
+    const QString normalStyle = child<QPushButton>("scan")->styleSheet();
+
+    QTest::mouseClick(child<QPushButton>("scan"), Qt::LeftButton);
+    QTest::qWait(100);
+
+    EXPECT_EQ(scans_, 1);
+    for (const Entry entry : allEntries)
+        EXPECT_EQ(window_->entryText(entry), entryName(entry)) << "the form changed during the action";
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_NE(seen[0], normalStyle) << "the buttons did not look inactive";
+    EXPECT_EQ(seen[1], "busy cursor");
+    EXPECT_TRUE(seen[2].startsWith("Waiting for the unit: ") &&
+                seen[2].endsWith(" s (the form closes when this action has ended)"))
+        << seen[2].toStdString();
+    EXPECT_EQ(child<QPushButton>("scan")->styleSheet(), normalStyle);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(window_->isVisible()) << "the close request was not honoured after the action";
+}
+
+TEST_F(FormWindowTest, OutcomesShowInTheStatusLine) {
+    StatusLine* status = window_->statusLine();
+    QTest::mouseClick(child<QPushButton>("scan"), Qt::LeftButton);
+    EXPECT_EQ(status->plainText(), "Profile Scan stopped: every entry of the form is empty");
+    EXPECT_EQ(status->look(), StatusLine::Look::Failure);
+
+    browserStarts_ = false;
+    QTest::mouseClick(child<QPushButton>("geo"), Qt::LeftButton);
+    EXPECT_EQ(status->plainText(), "Geo-Location failed: no web browser could be started for "
+                                   "https://maps.example.com/maps/place/");
+    EXPECT_EQ(status->look(), StatusLine::Look::Failure);
+
+    actions_.sendReport = [](Progress&) {
+        return ActionOutcome{"Report sent to office@example.com", {}, false};
+    };
+    actions_.scan = [](FormView&, Progress&, Pause&) {
+        return ActionOutcome{"Profile Scan of Acme finished", std::string("/surveys/Acme"), false};
+    };
+    window_ = std::make_unique<FormWindow>(actions_, "https://maps.example.com");
+    status = window_->statusLine();
+    QTest::mouseClick(child<QPushButton>("email"), Qt::LeftButton);
+    EXPECT_EQ(status->plainText(), "Report sent to office@example.com");
+    EXPECT_EQ(status->look(), StatusLine::Look::Success);
+    QTest::mouseClick(child<QPushButton>("scan"), Qt::LeftButton);
+    EXPECT_EQ(status->plainText(), "Profile Scan of Acme finished");
+    EXPECT_TRUE(status->text().contains("Open folder"));
+    opened_.clear();
+    browserStarts_ = true;
+    emit status->linkActivated(QStringLiteral("file:///surveys/Acme"));
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0].toLocalFile(), "/surveys/Acme");
+}
+
+TEST_F(FormWindowTest, SizeAndPlaceAreKeptBetweenRuns) {
+    survey::testing::TempDir dir;
+    const std::filesystem::path file = dir.path() / "state" / "window.ini";
+    window_->setGeometry(QRect(40, 50, 1000, 700));
+    saveFormGeometry(*window_, file, std::cerr);
+    ASSERT_TRUE(std::filesystem::is_regular_file(file));
+
+    FormWindow next(actions_, "https://maps.example.com");
+    restoreFormGeometry(next, file);
+    EXPECT_EQ(next.size(), QSize(1000, 700));
+
+    FormWindow fresh(actions_, "https://maps.example.com");
+    const QSize own = fresh.size();
+    restoreFormGeometry(fresh, dir.path() / "missing.ini");
+    EXPECT_EQ(fresh.size(), own);
+
+    qputenv("XDG_STATE_HOME", "/var/state-test");
+    EXPECT_EQ(windowStateFile(), std::filesystem::path("/var/state-test/survey-form/window.ini"));
+    qunsetenv("XDG_STATE_HOME");
+}
+
+TEST(FigurePlacement, CascadesBesideTheFormWhereTheScreenAllows) {
+    struct Case {
+        const char* name;
+        QRect form;
+        QPoint first;
+        int step;
+    };
+    const QRect screen(0, 0, 1920, 1080);
+    const std::vector<QSize> sizes{{960, 480}, {960, 528}, {960, 528}, {960, 528}};
+    const Case cases[] = {
+        {"room on the right", QRect(0, 0, 600, 600), QPoint(608, 0), 32},
+        {"room on the left", QRect(1300, 100, 600, 600), QPoint(1300 - 8 - 1056, 100), 32},
+        {"little room on the right: closer steps", QRect(0, 0, 905, 600), QPoint(913, 0), 15},
+        {"no room: against the screen's right edge", QRect(500, 0, 905, 600), QPoint(1920 - 1056, 0), 32},
+        {"form low on the screen: the cascade stays on it", QRect(0, 900, 600, 100),
+         QPoint(608, 1080 - 560 - 96), 32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<QPoint> corners = cascadeBeside(c.form, screen, sizes);
+        ASSERT_EQ(corners.size(), 4u);
+        EXPECT_EQ(corners[0], c.first);
+        EXPECT_EQ(corners[3], c.first + QPoint(3 * c.step, 3 * c.step));
+        EXPECT_LE(corners[3].x() + 960, 1920) << "off the screen";
+    }
 }
 
 TEST(X11Colours, NamesMapToTheirRgbValues) {

@@ -1,0 +1,51 @@
+#include "status_line.h"
+
+#include <QUrl>
+
+#include "app/x11_colours.h"
+
+namespace survey {
+
+QColor statusColour(StatusLine::Look look) {
+    switch (look) {
+    case StatusLine::Look::Working:
+        return x11Colour("black");
+    case StatusLine::Look::Success:
+        return x11Colour("dark green");
+    case StatusLine::Look::Failure:
+        return QColor(139, 0, 0); // X11 "dark red"
+    }
+    return x11Colour("black");
+}
+
+StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
+    setObjectName(QStringLiteral("status"));
+    setWordWrap(true);
+    setTextFormat(Qt::RichText);
+    setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    // The grid gives the line whatever width the rows above leave; it never widens a column.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setFixedHeight(2 * fontMetrics().lineSpacing() + 2 * margin() + 4);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Link, QColor(0, 0, 139)); // X11 "dark blue"
+    setPalette(colours);
+    say(QString(), Look::Working);
+}
+
+void StatusLine::say(const QString& text, Look look, const std::optional<QString>& folder) {
+    plain_ = text;
+    look_ = look;
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, statusColour(look));
+    setPalette(colours);
+    QString html = text.toHtmlEscaped();
+    if (folder)
+        html += QStringLiteral(" &nbsp;<a href=\"%1\">Open folder</a>")
+                    .arg(QUrl::fromLocalFile(*folder).toString(QUrl::FullyEncoded).toHtmlEscaped());
+    if (look == Look::Failure)
+        html = QStringLiteral("<b>") + html + QStringLiteral("</b>");
+    setText(html);
+}
+
+} // namespace survey

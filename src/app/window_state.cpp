@@ -1,0 +1,51 @@
+#include "window_state.h"
+
+#include <QSettings>
+#include <QWidget>
+
+#include <cstdlib>
+#include <system_error>
+
+namespace survey {
+
+namespace {
+
+const QString geometryKey = QStringLiteral("form/geometry");
+
+QString qPath(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+} // namespace
+
+std::filesystem::path windowStateFile() {
+    std::filesystem::path base;
+    if (const char* state = std::getenv("XDG_STATE_HOME");
+        state && std::filesystem::path(state).is_absolute())
+        base = state;
+    else if (const char* home = std::getenv("HOME"))
+        base = std::filesystem::path(home) / ".local" / "state";
+    else
+        base = std::filesystem::temp_directory_path();
+    return base / "survey-form" / "window.ini";
+}
+
+void restoreFormGeometry(QWidget& form, const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+        return;
+    const QSettings state(qPath(file), QSettings::IniFormat);
+    form.restoreGeometry(state.value(geometryKey).toByteArray());
+}
+
+void saveFormGeometry(const QWidget& form, const std::filesystem::path& file, std::ostream& console) {
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    QSettings state(qPath(file), QSettings::IniFormat);
+    state.setValue(geometryKey, form.saveGeometry());
+    state.sync();
+    if (error || state.status() != QSettings::NoError)
+        console << "The form's size and place could not be kept in " << file.string() << std::endl;
+}
+
+} // namespace survey
