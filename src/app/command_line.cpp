@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QMessageBox>
 
 #include <CLI/CLI.hpp>
 
@@ -98,14 +99,18 @@ int runWindow(int argc, char** argv, const CommonOptions& options) {
     }
     QApplication qt(argc, argv);
     std::optional<AppContext> context;
-    if (!runAction(
-            "Start-up",
-            [&] {
-                context.emplace(loadSettings(options.settingsFile, std::cerr), options.seed,
-                                std::make_unique<EventLoopPause>());
-            },
-            std::cerr))
+    const std::optional<std::string> failure = runActionReporting(
+        "Start-up",
+        [&] {
+            context.emplace(loadSettings(options.settingsFile, std::cerr), options.seed,
+                            std::make_unique<EventLoopPause>());
+        },
+        std::cerr);
+    if (failure) {
+        // Started from the desktop there may be no console to read it on.
+        QMessageBox::critical(nullptr, QStringLiteral("Survey Form"), QString::fromStdString(*failure));
         return 1;
+    }
     const auto window =
         createFormWindow(*context, std::cout, [](const QUrl& url) { return QDesktopServices::openUrl(url); });
     const std::filesystem::path stateFile = windowStateFile();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -393,6 +394,36 @@ TEST_F(WaitingScan, CloseRequestDuringTheWaitEndsTheProgramAfterTheScan) {
     EXPECT_NE(reportPage3(customerFolder() / "Acme.pdf").find("Customer Name: Acme"), std::string::npos);
     expectArchive(archive());
     QApplication::setQuitOnLastWindowClosed(true);
+}
+
+TEST(WindowStartUp, AMissingSettingIsRefusedBeforeAnyWaitOrFile) {
+    survey::testing::TempDir dir;
+    fs::create_directories(dir.path() / "work");
+    std::ofstream(dir.path() / "settings.ini") << "[unit]\nbackend=simulated\n[links]\n"
+                                                  "maker_url=https://maker.example.com\n";
+    QProcess program;
+    program.setWorkingDirectory(qPath(dir.path() / "work"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_STATE_HOME", qPath(dir.path() / "state"));
+    program.setProcessEnvironment(environment);
+    program.start(SURVEY_FORM_EXECUTABLE, {"--settings", qPath(dir.path() / "settings.ini")});
+    ASSERT_TRUE(program.waitForStarted(10000));
+
+    // The refusal comes in a message box of its own; Return closes it.
+    QString box;
+    for (int tries = 0; tries < 100 && box.isEmpty(); ++tries) {
+        QTest::qWait(100);
+        box = QString::fromStdString(runTool("xdotool", {"search", "--name", "^Survey Form$"}).out).trimmed();
+    }
+    ASSERT_FALSE(box.isEmpty()) << "no message box showed the refusal";
+    runTool("xdotool", {"windowfocus", "--sync", box.split('\n').front(), "key", "Return"});
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitCode(), 1);
+    const std::string err = program.readAllStandardError().toStdString();
+    EXPECT_NE(err.find("Start-up failed: "), std::string::npos) << err;
+    EXPECT_NE(err.find("links/map_base"), std::string::npos) << err;
+    EXPECT_TRUE(fs::is_empty(dir.path() / "work")) << "a file was written";
+    EXPECT_FALSE(fs::exists(dir.path() / "state")) << "the form's place was kept though it never opened";
 }
 
 TEST_F(EndToEnd, ProfileScanThenRescanOfTheSameCustomer) {
