@@ -8,9 +8,10 @@
 
 #include <qcustomplot.h>
 
-#include <fstream>
 #include <stdexcept>
-#include <system_error>
+#include <string_view>
+
+#include "core/file_system.h"
 
 #include "maps/png_file.h"
 #include "maps/terrace_view.h"
@@ -69,27 +70,6 @@ QByteArray pdfDrawing(QWidget& figure, QSize size) {
     return bytes.data();
 }
 
-void writeWhole(const QByteArray& bytes, const std::filesystem::path& file) {
-    std::filesystem::path partial = file;
-    partial += ".partial";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(bytes.constData(), bytes.size());
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(partial, ignored);
-            throw std::runtime_error("cannot write the figure to " + file.string());
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(partial, file, error);
-    if (error) {
-        std::filesystem::remove(partial, error);
-        throw std::runtime_error("cannot write the figure to " + file.string());
-    }
-}
-
 } // namespace
 
 void saveFigurePng(QWidget& figure, QSize size, const std::filesystem::path& file) {
@@ -100,19 +80,11 @@ void saveFigureAs(QWidget& figure, const std::filesystem::path& file) {
     const std::string ending = file.extension().string();
     const QSize size = figure.size();
     if (ending == ".png") {
-        std::filesystem::path partial = file;
-        partial += ".partial";
-        writeRgbaPng(renderFigure(figure, size), partial);
-        std::error_code error;
-        std::filesystem::rename(partial, file, error);
-        if (error) {
-            std::filesystem::remove(partial, error);
-            throw std::runtime_error("cannot write the figure to " + file.string());
-        }
-    } else if (ending == ".svg") {
-        writeWhole(svgDrawing(figure, size), file);
-    } else if (ending == ".pdf") {
-        writeWhole(pdfDrawing(figure, size), file);
+        writeRgbaPng(renderFigure(figure, size), file);
+    } else if (ending == ".svg" || ending == ".pdf") {
+        const QByteArray bytes = ending == ".svg" ? svgDrawing(figure, size) : pdfDrawing(figure, size);
+        writeFileAtomically(file, std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                            "the figure " + file.string());
     } else {
         throw std::runtime_error("a figure is saved as .png, .svg or .pdf, not as " +
                                  file.filename().string());

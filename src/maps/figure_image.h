@@ -19,8 +19,8 @@ inline constexpr QSize wideFigureSize{960, 528};
 void saveFigurePng(QWidget& figure, QSize size, const std::filesystem::path& file);
 
 /// Saves a figure at its window's size in the format its file name ends with: ".png" (as saveFigurePng),
-/// ".svg" or ".pdf" (vector drawings). The file is written whole under a temporary name and then renamed
-/// over `file`. Throws std::runtime_error naming the file for another ending or a failed write.
+/// ".svg" or ".pdf" (vector drawings). The file appears only complete, as every output file does. Throws
+/// std::runtime_error naming the file for another ending or a failed write.
 void saveFigureAs(QWidget& figure, const std::filesystem::path& file);
 
 } // namespace survey
