@@ -2,13 +2,13 @@
 
 #include <hpdf.h>
 
-#include <QImage>
-#include <QPainter>
+#include "report/flate_image_stream.h"
+
 #include <QString>
 
 #include <array>
 #include <cstdio>
-#include <cstring>
+#include <map>
 
 namespace survey {
 
@@ -59,50 +59,6 @@ std::string coreFontName(const std::string& family, const std::string& style) {
     return found->second[styleFound->second];
 }
 
-bool isOpaque(const QImage& image) {
-    if (!image.hasAlphaChannel())
-        return true;
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    for (int row = 0; row < argb.height(); ++row) {
-        const auto* pixels = reinterpret_cast<const QRgb*>(argb.constScanLine(row));
-        for (int column = 0; column < argb.width(); ++column)
-            if (qAlpha(pixels[column]) != 255)
-                return false;
-    }
-    return true;
-}
-
-/// The PNG as 8-bit RGB; any transparency is laid over white paper.
-QImage opaqueRgb(const std::filesystem::path& file) {
-    if (!std::filesystem::is_regular_file(file))
-        throw ReportError("the image " + file.string() + " does not exist");
-    QImage image;
-    if (!image.load(QString::fromStdString(file.string()), "PNG") || image.isNull())
-        throw ReportError("the image " + file.string() + " cannot be read as PNG");
-    if (!isOpaque(image)) {
-        QImage paper(image.size(), QImage::Format_RGB32);
-        paper.fill(Qt::white);
-        QPainter painter(&paper);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        image = paper;
-    }
-    return image.convertToFormat(QImage::Format_RGB888);
-}
-
-/// The samples row after row without the padding that QImage may keep at the end of each row.
-QByteArray packedRows(const QImage& rgb) {
-    const auto rowBytes = static_cast<qsizetype>(rgb.width()) * 3;
-    if (rgb.bytesPerLine() == rowBytes)
-        return QByteArray::fromRawData(reinterpret_cast<const char*>(rgb.constBits()),
-                                       rowBytes * rgb.height());
-    QByteArray bytes(rowBytes * rgb.height(), Qt::Uninitialized);
-    for (int row = 0; row < rgb.height(); ++row)
-        std::memcpy(bytes.data() + rowBytes * row, rgb.constScanLine(row),
-                    static_cast<std::size_t>(rowBytes));
-    return bytes;
-}
-
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
     if (from.empty())
         return;
@@ -145,6 +101,14 @@ struct PageFlowDocument::Library {
                       static_cast<unsigned>(error), static_cast<unsigned>(detail));
         forgetError();
         throw ReportError(std::string("the report document failed to ") + what + code);
+    }
+
+    /// Takes over an error that the library recorded without calling the handler.
+    void adoptError() {
+        if (error == HPDF_OK) {
+            error = HPDF_GetError(doc);
+            detail = HPDF_GetErrorDetail(doc);
+        }
     }
 
     void forgetError() {
@@ -251,14 +215,12 @@ void PageFlowDocument::setY(double y) {
     y_ = y >= 0 ? y : pageHeight + y;
 }
 
-void PageFlowDocument::image(const std::filesystem::path& file, double w, double h) {
+void PageFlowDocument::image(const FlateImage& image, double w, double h) {
     if (pages_.empty() || closed_)
         throw ReportError("an image needs an open page");
-    const QImage rgb = opaqueRgb(file);
-    const QByteArray rows = packedRows(rgb);
-    HPDF_Image loaded = HPDF_LoadRawImageFromMem(
-        library_->doc, reinterpret_cast<const HPDF_BYTE*>(rows.constData()),
-        static_cast<HPDF_UINT>(rgb.width()), static_cast<HPDF_UINT>(rgb.height()), HPDF_CS_DEVICE_RGB, 8);
+    HPDF_Image loaded = loadFlateImage(library_->doc, image);
+    if (!loaded)
+        library_->adoptError();
     library_->check("embed an image");
     breakPageFor(h);
     pages_.back().emplace_back(ImageBox{loaded, x_, y_, w, h});

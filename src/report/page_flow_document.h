@@ -1,11 +1,12 @@
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "report/pdf_image.h"
 
 namespace survey {
 
@@ -59,10 +60,10 @@ public:
     /// Cursor to the left margin at `y`; a negative `y` counts up from the bottom edge.
     void setY(double y);
 
-    /// The PNG `file` scaled to exactly `w` x `h` with its top-left corner at the cursor, breaking the page
-    /// first when it would cross the break line; the cursor then moves down by `h`.
-    /// Throws ReportError when the file is missing or is not a readable PNG.
-    void image(const std::filesystem::path& file, double w, double h);
+    /// The image scaled to exactly `w` x `h` with its top-left corner at the cursor, breaking the page
+    /// first when it would cross the break line; the cursor then moves down by `h`. The compressed samples
+    /// are copied into the document, so `image` may be freed afterwards.
+    void image(const FlateImage& image, double w, double h);
 
     /// Number of the current page, counted from 1 (0 before the first page).
     int pageNo() const { return static_cast<int>(pages_.size()); }

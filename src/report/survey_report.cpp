@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "core/decimal_text.h"
 #include "core/file_system.h"
 #include "report/pdf_document.h"
+#include "report/pdf_image.h"
 
 namespace survey {
 
@@ -55,6 +57,19 @@ std::vector<std::string> detailLines(const SurveyState& state) {
     };
 }
 
+/// A figure for the report: the one handed over in memory, or else the file decoded. Either way the file
+/// must be there as a PNG image.
+FlateImage figure(const std::string& folder, const std::string& name, ReportFigures* handed) {
+    const std::filesystem::path file = folder + "/" + name;
+    if (handed) {
+        if (std::optional<FlateImage> image = handed->take(name)) {
+            checkPngFigure(file);
+            return std::move(*image);
+        }
+    }
+    return deflateImage(readPngFigure(file));
+}
+
 } // namespace
 
 std::string reportTimeStamp(const LocalTime& time) {
@@ -69,13 +84,13 @@ std::string reportTimeStamp(const LocalTime& time) {
 }
 
 void writeSurveyReport(const SurveyState& state, const Settings& settings, const Clock& clock,
-                       std::ostream& out) {
+                       std::ostream& out, ReportFigures* figures) {
     const std::string& folder = required(state.path, "the customer folder");
     const std::string& customer = required(state.CustomerName, "a customer name");
     const std::string& mapBase = requiredSetting(settings.mapBase, "links/map_base");
     const std::string& makerUrl = requiredSetting(settings.makerUrl, "links/maker_url");
     const std::vector<std::string> lines = detailLines(state);
-    const auto image = [&folder](const char* name) { return folder + "/" + name; };
+    const auto image = [&](const char* name) { return figure(folder, name, figures); };
 
     PDF pdf;
     pdf.aliasNbPages("{nb}");

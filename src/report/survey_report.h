@@ -5,6 +5,7 @@
 
 #include "core/clock.h"
 #include "core/settings.h"
+#include "report/report_figures.h"
 #include "survey/survey_state.h"
 
 namespace survey {
@@ -18,11 +19,13 @@ std::string reportTimeStamp(const LocalTime& time);
 /// and prints "Current Timestamp :  " + the time stamp on `out`.
 /// The file appears only complete: it is composed in memory, written to a temporary file in the customer
 /// folder and renamed over the report, so a failure leaves any earlier report as it was.
+/// With `figures`, the figures handed over there are embedded instead of the files decoded again; the
+/// files must still be there as PNG images.
 /// An unset surveyor name prints as empty text. Throws (ReportError, SettingsError, std::runtime_error)
 /// for a missing image, a PNG that cannot be read, a text outside Latin-1, an unset customer name, folder
 /// or third source depth, a missing links/map_base or links/maker_url setting, or a file that cannot be
 /// written.
 void writeSurveyReport(const SurveyState& state, const Settings& settings, const Clock& clock,
-                       std::ostream& out);
+                       std::ostream& out, ReportFigures* figures = nullptr);
 
 } // namespace survey

@@ -238,6 +238,83 @@ TEST_F(ReportFixture, FiguresFillTheirBoxesAcrossTheRightMargin) {
     }
 }
 
+/// A figure with detail in it, unlike the one-colour files of the fixture: stripes, a gradient and noise.
+QImage detailedFigure(int figure) {
+    QImage image(figure == 1 ? 401 : 400, figure == 1 ? 201 : 220, QImage::Format_ARGB32_Premultiplied);
+    unsigned noise = static_cast<unsigned>(figure);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const int shade = static_cast<int>((noise >> 16) & 0xFF);
+            image.setPixel(x, y,
+                           x < 100   ? (y / 10 % 2 ? qRgb(255, 255, 255) : figureColour(figure).rgb())
+                           : x < 300 ? qRgb(x - 100, y, 60 * figure)
+                                     : qRgb(shade, 255 - shade, shade / 3));
+        }
+    return image;
+}
+
+TEST_F(ReportFixture, EmbedsTheFiguresHandedOverInsteadOfDecodingTheFiles) {
+    std::map<int, QImage> drawn;
+    ReportFigures figures;
+    for (int figure : {1, 2, 3, 4}) {
+        drawn[figure] = detailedFigure(figure);
+        figures.add(std::to_string(figure) + ".png", drawn[figure]);
+    }
+    writeSurveyReport(state_, settings_, clock_, out_, &figures);
+
+    runTool("pdfimages", {"-png", reportFile().string(), (dir_.path() / "embedded").string()});
+    const int order[] = {4, 1, 2, 3};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(std::to_string(order[i]) + ".png");
+        const QImage embedded(
+            QString::fromStdString((dir_.path() / ("embedded-00" + std::to_string(i) + ".png")).string()));
+        ASSERT_FALSE(embedded.isNull());
+        EXPECT_TRUE(embedded.convertToFormat(QImage::Format_RGB32) ==
+                    drawn[order[i]].convertToFormat(QImage::Format_RGB32));
+    }
+    EXPECT_FALSE(figures.take("1.png").has_value()) << "a figure stays held after it was embedded";
+}
+
+TEST_F(ReportFixture, FiguresHandedOverStillNeedTheirFiles) {
+    writeReport();
+    const std::string earlier = readBytes(reportFile());
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& folder)> spoil;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing figure", [](auto& folder) { std::filesystem::remove(folder / "2.png"); },
+         "the image Acme Farms/2.png does not exist"},
+        {"figure that is no PNG",
+         [](auto& folder) { std::ofstream(folder / "3.png", std::ios::binary) << "not an image"; },
+         "the image Acme Farms/3.png cannot be read as PNG"},
+        {"folder in place of a figure",
+         [](auto& folder) {
+             std::filesystem::remove(folder / "1.png");
+             std::filesystem::create_directory(folder / "1.png");
+         },
+         "the image Acme Farms/1.png does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportFigures figures;
+        for (int figure : {1, 2, 3, 4})
+            figures.add(std::to_string(figure) + ".png", detailedFigure(figure));
+        c.spoil(folder());
+        try {
+            writeSurveyReport(state_, settings_, clock_, out_, &figures);
+            ADD_FAILURE() << "no failure";
+        } catch (const ReportError& error) {
+            EXPECT_STREQ(error.what(), c.message);
+        }
+        EXPECT_EQ(readBytes(reportFile()), earlier);
+        std::filesystem::remove_all(folder() / "1.png");
+        writeFigures();
+    }
+}
+
 TEST_F(ReportFixture, TransparentPixelsOfAFigureShowWhitePaper) {
     QImage figure(400, 220, QImage::Format_ARGB32);
     figure.fill(figureColour(4));
