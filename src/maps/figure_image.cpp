@@ -37,12 +37,6 @@ void paintFigure(QWidget& figure, QPaintDevice& device, QSize size, bool vector)
     }
 }
 
-QImage renderFigure(QWidget& figure, QSize size) {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    paintFigure(figure, image, size, false);
-    return image;
-}
 
 QByteArray svgDrawing(QWidget& figure, QSize size) {
     QBuffer bytes;
@@ -72,8 +66,11 @@ QByteArray pdfDrawing(QWidget& figure, QSize size) {
 
 } // namespace
 
-void saveFigurePng(QWidget& figure, QSize size, const std::filesystem::path& file) {
-    writeRgbaPng(renderFigure(figure, size), file);
+QImage renderFigure(QWidget& figure, QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    paintFigure(figure, image, size, false);
+    return image;
 }
 
 void saveFigureAs(QWidget& figure, const std::filesystem::path& file) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QSize>
 
 #include <filesystem>
@@ -13,12 +14,11 @@ namespace survey {
 inline constexpr QSize depthFigureSize{960, 480};
 inline constexpr QSize wideFigureSize{960, 528};
 
-/// Saves a figure (a plot or a terrace view) as a PNG file of `size` pixels, 8 bits per channel with an
-/// alpha channel, on an opaque white background, replacing any file of that name.
-/// Throws std::runtime_error naming the file when it cannot be written.
-void saveFigurePng(QWidget& figure, QSize size, const std::filesystem::path& file);
+/// Draws a figure (a plot or a terrace view) into an image of `size` pixels on an opaque white background,
+/// in Format_ARGB32_Premultiplied. Runs on the thread that owns the figure.
+QImage renderFigure(QWidget& figure, QSize size);
 
-/// Saves a figure at its window's size in the format its file name ends with: ".png" (as saveFigurePng),
+/// Saves a figure at its window's size in the format its file name ends with: ".png" (8 bits per channel with alpha, on opaque white),
 /// ".svg" or ".pdf" (vector drawings). The file appears only complete, as every output file does. Throws
 /// std::runtime_error naming the file for another ending or a failed write.
 void saveFigureAs(QWidget& figure, const std::filesystem::path& file);

@@ -3,9 +3,14 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <future>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
+#include "core/serial_worker.h"
 #include "maps/centre_band.h"
 #include "maps/colour_map.h"
 #include "maps/contour_levels.h"
@@ -13,6 +18,7 @@
 #include "maps/figure_window.h"
 #include "maps/flat_triangle_mask.h"
 #include "maps/plot_figure.h"
+#include "maps/png_file.h"
 #include "maps/profile_data.h"
 #include "maps/terrace_view.h"
 #include "maps/triangulation.h"
@@ -41,9 +47,9 @@ AxisSpan axisSpan(const std::vector<double>& values) {
 }
 
 // Figure 4: each band's region as a flat layer at the middle of the band's own range of Res.
-TerraceView* drawTerraces(const ProfileData& data, const std::vector<double>& levels, const ResSpan& res,
-                          const std::string& colourMap, const std::string& unit,
-                          const std::string& customer) {
+TerraceView* drawTerraces(const ProfileData& data, const Triangulation& mesh,
+                          const std::vector<double>& levels, const ResSpan& res, const std::string& colourMap,
+                          const std::string& unit, const std::string& customer) {
     auto view = std::make_unique<TerraceView>(QStringLiteral("3D Mapping:Surface-Depth-Frequency"),
                                               std::array<AxisSpan, 3>{axisSpan(data.horizontal),
                                                                       axisSpan(data.vertical),
@@ -51,7 +57,6 @@ TerraceView* drawTerraces(const ProfileData& data, const std::vector<double>& le
     view->setWindowTitle(figureWindowTitle(4, QStringLiteral("3-D Mapping"), customer));
     view->resize(wideFigureSize);
     auto* figure = static_cast<TerraceView*>(registerFigure(std::move(view)));
-    const Triangulation mesh = delaunay(data.horizontal, data.vertical);
     const LogNormalisation normalisation(res.smallest, res.largest);
     const auto colours = bandColours(levels, normalisation, colourMap);
     auto bands = filledBands(mesh, data.Res, levels);
@@ -66,9 +71,43 @@ TerraceView* drawTerraces(const ProfileData& data, const std::vector<double>& le
     return figure;
 }
 
+struct FigureFile {
+    QWidget* figure;
+    QSize size;
+    const char* name;
+};
+
+// Each figure is drawn here while a worker thread encodes and writes the one before. The files are written
+// in order, and none after one that fails, so a failure leaves what saving one by one would have left.
+void saveFigures(const std::array<FigureFile, 4>& figures, const std::string& folder,
+                 const FigureHandOff& handOff) {
+    SerialWorker writer;
+    std::vector<std::future<void>> written;
+    auto failed = std::make_shared<std::atomic<bool>>(false);
+    for (const FigureFile& figure : figures) {
+        if (*failed)
+            break;
+        QImage image = renderFigure(*figure.figure, figure.size);
+        written.push_back(writer.post([image, file = folder + "/" + figure.name, failed] {
+            if (*failed)
+                return;
+            try {
+                writeRgbaPng(image, file);
+            } catch (...) {
+                *failed = true;
+                throw;
+            }
+        }));
+        if (handOff)
+            handOff(figure.name, std::move(image));
+    }
+    for (std::future<void>& file : written)
+        file.get();
+}
+
 } // namespace
 
-void drawProfileMaps(const SurveyState& state, std::ostream& out) {
+void drawProfileMaps(const SurveyState& state, std::ostream& out, const FigureHandOff& handOff) {
     if (!state.path || !state.CustomerName)
         throw std::logic_error("profile maps: the customer folder is not set");
     const std::string folder = *state.path;
@@ -103,7 +142,9 @@ void drawProfileMaps(const SurveyState& state, std::ostream& out) {
                        state.lcolourscheme);
     drawLine(*lineFigure, line);
 
-    TerraceView* terraces = drawTerraces(data, levels, res, state.colourscheme, state.scale, customer);
+    // The same points as figure 1's, without its mask: the triangulation is the same too.
+    TerraceView* terraces =
+        drawTerraces(data, section, levels, res, state.colourscheme, state.scale, customer);
 
     const QString unit = QString::fromStdString(state.scale);
     addFigureText(*depthFigure, "Surface-X (" + unit + ")", 0.5, 0.01, false);
@@ -120,10 +161,11 @@ void drawProfileMaps(const SurveyState& state, std::ostream& out) {
     addColourBar(*depthFigure, levels, labels, state.colourscheme);
     addColourBar(*latLongFigure, levels, labels, state.lcolourscheme);
 
-    saveFigurePng(*depthFigure, depthFigureSize, folder + "/1.png");
-    saveFigurePng(*latLongFigure, wideFigureSize, folder + "/2.png");
-    saveFigurePng(*lineFigure, wideFigureSize, folder + "/3.png");
-    saveFigurePng(*terraces, wideFigureSize, folder + "/4.png");
+    saveFigures({{{depthFigure, depthFigureSize, "1.png"},
+                  {latLongFigure, wideFigureSize, "2.png"},
+                  {lineFigure, wideFigureSize, "3.png"},
+                  {terraces, wideFigureSize, "4.png"}}},
+                folder, handOff);
 }
 
 } // namespace survey

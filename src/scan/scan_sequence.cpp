@@ -45,9 +45,12 @@ bool scanForMaps(SurveyState& state, FormView& form, ScanServices& services) {
     }
     employee_writer.close();
     announceStep(services, "Drawing maps…");
-    drawProfileMaps(state, services.out);
+    ReportFigures figures;
+    drawProfileMaps(state, services.out, [&figures](const std::string& file, QImage image) {
+        figures.add(file, std::move(image));
+    });
     announceStep(services, "Writing the report…");
-    writeSurveyReport(state, services.settings, services.clock, services.out);
+    writeSurveyReport(state, services.settings, services.clock, services.out, &figures);
     if (services.showFigures) {
         if (services.progress)
             services.progress->operatorTurn("Close the map windows to finish the archive");

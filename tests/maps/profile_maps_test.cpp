@@ -72,6 +72,27 @@ TEST_F(DrawProfileMaps, SavesFourRgbaImagesWithTheFramesAspect) {
     EXPECT_EQ(openFigures().size(), 4u);
 }
 
+TEST_F(DrawProfileMaps, HandsOverEachFigureAsItsImageFileShowsIt) {
+    std::filesystem::create_directories("Acme");
+    testing::writeText("Acme/Acme.csv", testing::profileCsv(300, 5));
+    std::vector<std::pair<std::string, QImage>> handed;
+    std::ostringstream out;
+    drawProfileMaps(testing::stateFor("Acme", "Acme"), out, [&](const std::string& file, QImage image) {
+        handed.emplace_back(file, std::move(image));
+    });
+
+    ASSERT_EQ(handed.size(), 4u);
+    for (std::size_t i = 0; i < handed.size(); ++i) {
+        const auto& [file, image] = handed[i];
+        SCOPED_TRACE(file);
+        EXPECT_EQ(file, std::to_string(i + 1) + ".png");
+        const QImage saved(QString::fromStdString("Acme/" + file));
+        ASSERT_FALSE(saved.isNull());
+        EXPECT_TRUE(saved.convertToFormat(QImage::Format_ARGB32) ==
+                    image.convertToFormat(QImage::Format_ARGB32));
+    }
+}
+
 std::vector<QString> itemTexts(QCustomPlot& plot) {
     std::vector<QString> texts;
     for (int i = 0; i < plot.itemCount(); ++i)
