@@ -19,9 +19,11 @@ namespace {
 bool isOpaque(const QImage& image) {
     if (!image.hasAlphaChannel())
         return true;
-    for (int row = 0; row < image.height(); ++row) {
+    const int width = image.width();
+    const int height = image.height();
+    for (int row = 0; row < height; ++row) {
         const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(row));
-        for (int column = 0; column < image.width(); ++column)
+        for (int column = 0; column < width; ++column)
             if (qAlpha(pixels[column]) != 255)
                 return false;
     }
@@ -48,7 +50,8 @@ QImage opaque32(const QImage& image) {
 
 void rgbRow(const QImage& opaque, int y, unsigned char* out) {
     const auto* pixels = reinterpret_cast<const QRgb*>(opaque.constScanLine(y));
-    for (int x = 0; x < opaque.width(); ++x, out += 3) {
+    const int width = opaque.width();
+    for (int x = 0; x < width; ++x, out += 3) {
         out[0] = static_cast<unsigned char>(qRed(pixels[x]));
         out[1] = static_cast<unsigned char>(qGreen(pixels[x]));
         out[2] = static_cast<unsigned char>(qBlue(pixels[x]));
