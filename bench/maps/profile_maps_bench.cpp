@@ -1,4 +1,5 @@
 // drawProfileMaps on a depth-300 profile: read the data file, triangulate, draw, save four PNG files.
+// The files are encoded and written on a worker thread: the CPU time is the whole process's.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -28,6 +29,8 @@ void drawProfileMapsDepth300(benchmark::State& run) {
 }
 BENCHMARK(drawProfileMapsDepth300)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Repetitions(10)
     ->ReportAggregatesOnly(true);
 

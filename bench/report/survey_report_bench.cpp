@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/settings.h"
@@ -109,31 +110,73 @@ private:
     fs::path root_;
 };
 
-void BM_writeSurveyReport(benchmark::State& state) {
-    ReportFolder folder;
-    survey::SurveyState survey;
-    survey.CustomerName = "Bench Customer";
-    survey.path = survey.CustomerName;
-    survey.SurveyorName = "Field Team 2";
-    survey.source1 = 300 * (57 / 100.0);
-    survey.source2 = 300 * (75 / 100.0);
-    survey.source3 = 300 * (93 / 100.0);
-    survey::Settings settings;
-    settings.mapBase = "https://maps.example.test";
-    settings.makerUrl = "https://maker.example.test";
-    FixedClock clock;
-    for (auto _ : state) {
-        std::ostringstream out;
-        survey::writeSurveyReport(survey, settings, clock, out);
-        benchmark::DoNotOptimize(out);
+/// The survey record and settings of the benchmark's report.
+struct ReportInput {
+    ReportInput() {
+        survey.CustomerName = "Bench Customer";
+        survey.path = survey.CustomerName;
+        survey.SurveyorName = "Field Team 2";
+        survey.source1 = 300 * (57 / 100.0);
+        survey.source2 = 300 * (75 / 100.0);
+        survey.source3 = 300 * (93 / 100.0);
+        settings.mapBase = "https://maps.example.test";
+        settings.makerUrl = "https://maker.example.test";
     }
+    survey::SurveyState survey;
+    survey::Settings settings;
+    FixedClock clock;
+};
+
+void countBytes(benchmark::State& state) {
     state.counters["report_bytes"] = static_cast<double>(fs::file_size("Bench Customer/Bench Customer.pdf"));
     std::uintmax_t figureBytes = 0;
     for (int figure = 1; figure <= 4; ++figure)
         figureBytes += fs::file_size("Bench Customer/" + std::to_string(figure) + ".png");
     state.counters["figure_bytes"] = static_cast<double>(figureBytes);
 }
-BENCHMARK(BM_writeSurveyReport)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+/// The report on its own, reading the four figure files.
+void BM_writeSurveyReport(benchmark::State& state) {
+    ReportFolder folder;
+    const ReportInput input;
+    for (auto _ : state) {
+        std::ostringstream out;
+        survey::writeSurveyReport(input.survey, input.settings, input.clock, out);
+        benchmark::DoNotOptimize(out);
+    }
+    countBytes(state);
+}
+BENCHMARK(BM_writeSurveyReport)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+/// The report as a scan writes it: the four figures handed over in memory as they are drawn, compressed on
+/// a worker thread, the files only checked.
+void BM_writeSurveyReportFromFiguresInMemory(benchmark::State& state) {
+    ReportFolder folder;
+    const ReportInput input;
+    std::vector<QImage> figures;
+    for (int figure = 1; figure <= 4; ++figure)
+        figures.push_back(plotFigure(figure));
+    for (auto _ : state) {
+        survey::ReportFigures handed;
+        for (int figure = 1; figure <= 4; ++figure)
+            handed.add(std::to_string(figure) + ".png", figures[static_cast<std::size_t>(figure - 1)]);
+        std::ostringstream out;
+        survey::writeSurveyReport(input.survey, input.settings, input.clock, out, &handed);
+        benchmark::DoNotOptimize(out);
+    }
+    countBytes(state);
+}
+BENCHMARK(BM_writeSurveyReportFromFiguresInMemory)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -1,0 +1,124 @@
+"""Times whole headless Profile Scans (depth 300, embedded simulated unit without waits).
+
+Each run is one process: its wall time, its CPU time (user + system, all threads) and its peak resident
+set size are taken from the kernel's accounting of the child. With a baseline program, the two programs
+run in pairs, interleaved (A B, then B A, ...), with the same seed in separate folders, so both see the
+same machine load; each pair's data file and images must be byte-identical and the images embedded in the
+two reports must decode to the same pixels. Instruction counts (callgrind, all threads) do not depend on
+the load of the machine and can be added with --instructions.
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+CUSTOMER = "Bench"
+
+
+def scan(program, folder, seed, wrapper=()):
+    """Runs one scan in `folder`; returns (wall s, cpu s, peak RSS MB)."""
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "config").mkdir(exist_ok=True)
+    environment = dict(os.environ, XDG_CONFIG_HOME=str(folder / "config"), QT_QPA_PLATFORM="offscreen")
+    command = [*wrapper, str(program), "scan", "--customer", CUSTOMER, "--depth", "300", "--seed", str(seed)]
+    with open(folder / "err", "wb") as err:
+        start = time.perf_counter()
+        child = subprocess.Popen(command, cwd=folder, env=environment, stdout=subprocess.DEVNULL, stderr=err)
+        _, status, usage = os.wait4(child.pid, 0)
+        wall = time.perf_counter() - start
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode != 0:
+        sys.exit(f"whole_scan: {program} failed:\n{(folder / 'err').read_text()}")
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024
+
+
+def decoded_images(report, into):
+    """The report's images as pdfimages writes them (PNG, one per image, in page order)."""
+    into.mkdir()
+    subprocess.run(["pdfimages", "-png", str(report), str(into / "image")], check=True)
+    return [path.read_bytes() for path in sorted(into.iterdir())]
+
+
+def compare_outputs(a, b):
+    """Differences between the outputs of two scans with the same seed, as texts."""
+    problems = []
+    for name in [f"{CUSTOMER}.csv", "1.png", "2.png", "3.png", "4.png"]:
+        if (a / CUSTOMER / name).read_bytes() != (b / CUSTOMER / name).read_bytes():
+            problems.append(f"{name} differs")
+    report = f"{CUSTOMER}/{CUSTOMER}.pdf"
+    if decoded_images(a / report, a / "decoded") != decoded_images(b / report, b / "decoded"):
+        problems.append("the report images decode differently")
+    return problems
+
+
+def instructions(program, folder):
+    """Instructions executed by one scan, all threads, as callgrind counts them."""
+    out = folder / "callgrind.out"
+    scan(program, folder, 1, ("valgrind", "--tool=callgrind", "--quiet", f"--callgrind-out-file={out}"))
+    for line in out.read_text(errors="replace").splitlines():
+        if line.startswith("summary:") or line.startswith("totals:"):
+            return int(line.split()[1])
+    return None
+
+
+def summary(name, runs):
+    walls, cpus, rss = zip(*runs)
+    return (f"{name}: median wall {statistics.median(walls) * 1000:.1f} ms, "
+            f"median CPU {statistics.median(cpus) * 1000:.1f} ms, "
+            f"peak RSS median/largest {statistics.median(rss):.1f} / {max(rss):.1f} MB")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("runs", nargs="?", type=int, default=20, help="scans (pairs with a baseline)")
+    parser.add_argument("program", nargs="?", default=str(ROOT / "build/release/src/app/survey-form"))
+    parser.add_argument("baseline", nargs="?", help="an earlier build to run in pairs with PROGRAM")
+    parser.add_argument("--instructions", action="store_true", help="also count instructions (callgrind)")
+    options = parser.parse_args()
+
+    programs = {"new": Path(options.program).resolve()}
+    if options.baseline:
+        programs = {"baseline": Path(options.baseline).resolve(), **programs}
+    work = Path(tempfile.mkdtemp(prefix="whole-scan-"))
+    try:
+        load_before = os.getloadavg()
+        results = {name: [] for name in programs}
+        problems = []
+        for i in range(options.runs):
+            order = list(programs) if i % 2 == 0 else list(reversed(programs))
+            for name in order:
+                shutil.rmtree(work / name, ignore_errors=True)
+                results[name].append(scan(programs[name], work / name, i))
+            if len(programs) == 2:
+                problems += [f"run {i}: {p}" for p in compare_outputs(*(work / name for name in programs))]
+        load_after = os.getloadavg()
+
+        print(f"whole headless scan, depth 300, {options.runs} {'pairs' if len(programs) == 2 else 'runs'}; "
+              f"load average {load_before[0]:.2f} before, {load_after[0]:.2f} after, {os.cpu_count()} cores")
+        for name, runs in results.items():
+            print("  " + summary(name, runs))
+        if len(programs) == 2:
+            a, b = (results[name] for name in programs)
+            for what, index in (("wall", 0), ("CPU", 1)):
+                ratios = [new[index] / old[index] for old, new in zip(a, b)]
+                print(f"  new / baseline, median of the pairs' ratios: {what} {statistics.median(ratios):.3f}")
+            print("  outputs: " + ("CSV and PNG files byte-identical, report images decode identically"
+                                   if not problems else "; ".join(problems)))
+        if options.instructions:
+            for name, program in programs.items():
+                count = instructions(program, work / f"{name}-callgrind")
+                print(f"  {name}: {count / 1e6:.1f} million instructions (callgrind, all threads)")
+        return 1 if problems else 0
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
