@@ -37,7 +37,6 @@ void paintFigure(QWidget& figure, QPaintDevice& device, QSize size, bool vector)
     }
 }
 
-
 QByteArray svgDrawing(QWidget& figure, QSize size) {
     QBuffer bytes;
     bytes.open(QIODevice::WriteOnly);
