@@ -431,15 +431,7 @@ TEST_F(EndToEnd, ProfileScanThenRescanOfTheSameCustomer) {
     ASSERT_NE(error, nullptr);
     const QString initialLabel = error->text();
 
-    type("name_field", "Acme");
-    type("course_field", "Dev Raman");
-    type("sem_field", "300");
-    type("form_no_field", "12.5");
-    type("contact_no_field", "79.75");
-    type("From_email_id_field", "crew@example.com");
-    type("mailCode_id_field", "pass word");
-    type("To_email_id_field", "office@example.com");
-    type("address_field", "Marina Beach");
+    fillForm();
 
     scanClosingFigures(
         [&] {

@@ -28,6 +28,7 @@
 
 #include "core/file_system.h"
 #include "support/program_run.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace survey {
@@ -268,42 +269,6 @@ TEST(FieldSafety, ProtectedFilesAndFoldersStopTheScanAndStayAsTheyWere) {
     }
 }
 
-/// A small tmpfs over `at` for the object's lifetime, where mounting is allowed.
-class SmallDisk {
-public:
-    explicit SmallDisk(const fs::path& at) : at_(at) {
-        fs::create_directories(at);
-        mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8m") == 0;
-        error_ = mounted_ ? 0 : errno;
-    }
-    ~SmallDisk() {
-        if (mounted_)
-            ::umount2(at_.c_str(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-    bool mounted() const { return mounted_; }
-    std::string why() const { return std::strerror(error_); }
-    /// Fills the disk with one file so that `room` bytes stay free.
-    void leaveRoom(std::uint64_t room) const {
-        struct statvfs status {};
-        ASSERT_EQ(::statvfs(at_.c_str(), &status), 0);
-        const std::uint64_t free = static_cast<std::uint64_t>(status.f_bavail) * status.f_frsize;
-        ASSERT_GT(free, room);
-        std::ofstream filler(at_ / "filler", std::ios::binary);
-        const std::string block(4096, '\0');
-        for (std::uint64_t left = (free - room) / 4096; left > 0; --left)
-            filler.write(block.data(), block.size());
-        filler.close();
-        ASSERT_TRUE(filler.good());
-    }
-
-private:
-    fs::path at_;
-    bool mounted_ = false;
-    int error_ = 0;
-};
-
 TEST(FieldSafety, AFullDiskNamesItsCauseAndKeepsTheEarlierFile) {
     struct Case {
         const char* file;  // the file the disk fills up at
@@ -330,7 +295,7 @@ TEST(FieldSafety, AFullDiskNamesItsCauseAndKeepsTheEarlierFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         testing::TempDir dir;
-        const SmallDisk disk(dir.path() / "work");
+        const testing::SmallDisk disk(dir.path() / "work", "8m");
         if (!disk.mounted())
             GTEST_SKIP() << "cannot mount a small tmpfs to fill (" << disk.why() << "); needs CAP_SYS_ADMIN";
         ASSERT_EQ(runScan(dir.path(), {"--seed", "5"}).status, 0);

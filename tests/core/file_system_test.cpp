@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/file_system.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace survey {
@@ -148,32 +149,9 @@ TEST(AtomicFile, SeeksBackToPatchEarlierBytes) {
     EXPECT_EQ(readFile(dir.path() / "out.zip"), "header++++data!");
 }
 
-/// A small tmpfs mounted for the test's lifetime, or nothing where mounting is not allowed.
-class SmallDisk {
-public:
-    explicit SmallDisk(const fs::path& at) : at_(at) {
-        fs::create_directories(at);
-        mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") == 0;
-        error_ = mounted_ ? 0 : errno;
-    }
-    ~SmallDisk() {
-        if (mounted_)
-            ::umount2(at_.c_str(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-    bool mounted() const { return mounted_; }
-    std::string why() const { return std::strerror(error_); }
-
-private:
-    fs::path at_;
-    bool mounted_ = false;
-    int error_ = 0;
-};
-
 TEST(AtomicFile, AFullDiskNamesItsCauseAndKeepsTheEarlierFile) {
     testing::TempDir dir;
-    const SmallDisk disk(dir.path() / "disk");
+    const testing::SmallDisk disk(dir.path() / "disk", "64k");
     if (!disk.mounted())
         GTEST_SKIP() << "cannot mount a small tmpfs to fill (" << disk.why() << "); needs CAP_SYS_ADMIN";
     const fs::path file = dir.path() / "disk" / "1.png";
