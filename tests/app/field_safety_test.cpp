@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/file_system.h"
+#include "support/file_bytes.h"
 #include "support/program_run.h"
 #include "support/small_disk.h"
 #include "support/temp_dir.h"
@@ -35,21 +36,12 @@ namespace survey {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readFile;
+using testing::writeFile;
 
 constexpr uid_t nobody = 65534;
 const std::vector<std::string> finalNames{"Acme/Acme.csv", "Acme/1.png",    "Acme/2.png", "Acme/3.png",
                                           "Acme/4.png",    "Acme/Acme.pdf", "Acme.zip"};
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
-}
 
 /// Every entry under `root` with its content: file bytes, "<folder>", or "-> target" for a link.
 std::map<std::string, std::string> snapshot(const fs::path& root) {

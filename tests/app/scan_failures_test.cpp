@@ -22,6 +22,7 @@
 #include "core/pause.h"
 #include "core/settings.h"
 #include "scan/http_test_server.h"
+#include "support/file_bytes.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -29,16 +30,10 @@ namespace survey {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readFile;
 
 const std::string csvHeader = "horizontal,vertical,Res,Latitude,Longitude\r\n";
 const char* const labelMessages[] = {"Fill the form above to Proceed", "Sensor 1 Connection Error"};
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 /// Every entry under `root`, relative to it; folders end with "/".
 std::set<std::string> listTree(const fs::path& root) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/file_system.h"
+#include "support/file_bytes.h"
 #include "support/small_disk.h"
 #include "support/temp_dir.h"
 
@@ -21,17 +22,8 @@ namespace survey {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
-}
+using testing::readFile;
+using testing::writeFile;
 
 std::set<std::string> namesIn(const fs::path& folder) {
     std::set<std::string> names;

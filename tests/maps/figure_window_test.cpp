@@ -16,19 +16,14 @@
 #include "maps/figure_registry.h"
 #include "maps/figure_window.h"
 #include "maps/plot_figure.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 namespace survey {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using testing::readFile;
 
 class FigureWindow : public ::testing::Test {
 protected:

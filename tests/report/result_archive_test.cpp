@@ -20,12 +20,15 @@
 #include <vector>
 
 #include "report/result_archive.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 namespace survey {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readFile;
+using testing::writeFile;
 
 // Reads an archive with Python's zipfile and prints one line per entry: central directory fields, the local
 // header's version, CRC, sizes and extra length, the DOS date and time, and the data (zipfile checks the
@@ -120,17 +123,6 @@ Archive readArchive(const fs::path& zip) {
         archive.entries.push_back(e);
     }
     return archive;
-}
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void writeFile(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
 }
 
 mode_t modeOf(const fs::path& path) {
