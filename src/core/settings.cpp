@@ -18,7 +18,7 @@ namespace survey {
 
 namespace {
 
-constexpr std::array<std::string_view, 13> settingsKeys{"survey/default_surveyor",
+constexpr std::array<std::string_view, 16> settingsKeys{"survey/default_surveyor",
                                                         "unit/backend",
                                                         "unit/address",
                                                         "unit/probe_timeout_s",
@@ -30,7 +30,10 @@ constexpr std::array<std::string_view, 13> settingsKeys{"survey/default_surveyor
                                                         "mail/sender",
                                                         "mail/recipient",
                                                         "mail/ca_file",
-                                                        "mail/max_attachment_mb"};
+                                                        "mail/max_attachment_mb",
+                                                        "gnss/gpsd",
+                                                        "gnss/wait_s",
+                                                        "gnss/max_error_m"};
 constexpr std::array<std::string_view, 2> secretKeys{"unit/key", "mail/password"};
 
 constexpr double shortestProbeSeconds = 1;
@@ -87,12 +90,16 @@ public:
     }
 
     std::optional<double> seconds(const std::string& key, double least, double most) const {
+        return number(key, least, most, "seconds");
+    }
+
+    std::optional<double> number(const std::string& key, double least, double most, const std::string& unit) const {
         const auto value = text(key);
         if (!value)
             return std::nullopt;
         const auto number = parseDecimalReal(*value);
         if (!number || !std::isfinite(*number) || *number < least || *number > most)
-            refuse(key, "expected a number of seconds from " + std::to_string(std::lround(least)) + " to " +
+            refuse(key, "expected a number of " + unit + " from " + std::to_string(std::lround(least)) + " to " +
                             std::to_string(std::lround(most)) + ", got '" + *value + "'");
         return number;
     }
@@ -183,6 +190,12 @@ void readValues(const IniValues& ini, Settings& settings) {
     settings.mailCaFile = ini.text("mail/ca_file");
     if (auto megabytes = ini.wholeNumber("mail/max_attachment_mb", 1, largestAttachmentMb))
         settings.mailAttachmentLimit = static_cast<std::uintmax_t>(*megabytes) << 20;
+    if (auto gpsd = ini.text("gnss/gpsd"))
+        settings.gnssGpsd = *gpsd;
+    if (auto wait = ini.seconds("gnss/wait_s", 1, 600))
+        settings.gnssWait = std::chrono::round<std::chrono::milliseconds>(std::chrono::duration<double>(*wait));
+    if (auto error = ini.number("gnss/max_error_m", 1, 10000, "metres"))
+        settings.gnssMaxErrorM = *error;
 }
 
 } // namespace

@@ -42,6 +42,10 @@ struct Settings {
     std::optional<std::string> mailCaFile;          // mail/ca_file
     std::uintmax_t mailAttachmentLimit = 25u << 20; // mail/max_attachment_mb, 1 to 1024, in bytes here
     std::optional<std::string> mailPassword;        // secret mail/password
+
+    std::string gnssGpsd = "localhost:2947";   // gnss/gpsd: host[:port] of the gpsd daemon
+    std::chrono::milliseconds gnssWait{20000}; // gnss/wait_s, 1 to 600: longest wait for a fix
+    double gnssMaxErrorM = 50;                 // gnss/max_error_m, 1 to 10000: largest horizontal error taken
 };
 
 /// The largest settings or secrets file that is read, in bytes.

@@ -48,7 +48,8 @@ TEST(Settings, ReadsEveryKeyAndTheSecrets) {
               "probe_timeout_s=2.5\ndisconnect_pause_ms=10\njoin_pause_ms=20\n"
               "[links]\nmap_base=https://maps.test\nmaker_url=https://maker.test\n"
               "[mail]\nserver=smtp.test:2525\nsender=a@test\nrecipient=b@test\n"
-              "ca_file=/etc/ca.pem\nmax_attachment_mb=3\n");
+              "ca_file=/etc/ca.pem\nmax_attachment_mb=3\n"
+              "[gnss]\ngpsd=gnss.test:2950\nwait_s=2.5\nmax_error_m=12.5\n");
     writeFile(dir.path() / "secrets.ini", "[unit]\nkey=12345678\n[mail]\npassword=s3cret\n");
     const Settings s = loadSettingsFile(dir.path() / "settings.ini");
     EXPECT_EQ(s.defaultSurveyor, "Ravi K");
@@ -66,6 +67,9 @@ TEST(Settings, ReadsEveryKeyAndTheSecrets) {
     EXPECT_EQ(s.mailAttachmentLimit, 3u << 20);
     EXPECT_EQ(s.unitKey, "12345678");
     EXPECT_EQ(s.mailPassword, "s3cret");
+    EXPECT_EQ(s.gnssGpsd, "gnss.test:2950");
+    EXPECT_EQ(s.gnssWait.count(), 2500);
+    EXPECT_EQ(s.gnssMaxErrorM, 12.5);
 }
 
 // The installed example files say what the program reads: they load once the unit key is filled in.
@@ -97,6 +101,9 @@ TEST(Settings, OptionalKeysTakeTheirWrittenDefaults) {
     EXPECT_EQ(s.disconnectPause.count(), 1000);
     EXPECT_EQ(s.joinPause.count(), 30000);
     EXPECT_EQ(s.mailAttachmentLimit, 25u << 20);
+    EXPECT_EQ(s.gnssGpsd, "localhost:2947");
+    EXPECT_EQ(s.gnssWait.count(), 20000);
+    EXPECT_EQ(s.gnssMaxErrorM, 50);
 }
 
 // The dialect: values are the literal rest of the line, blanks around it dropped unless quoted.
@@ -172,6 +179,8 @@ TEST(Settings, RefusalsNameTheFileAndKey) {
         {simulated + "address=192.168.4.1\n" + links, "", "unit/address"},
         {simulated + links + "[mail]\nmax_attachment_mb=0\n", "", "mail/max_attachment_mb"},
         {simulated + links + "[mail]\nmax_attachment_mb=1025\n", "", "mail/max_attachment_mb"},
+        {simulated + links + "[gnss]\nwait_s=0\n", "", "gnss/wait_s"},
+        {simulated + links + "[gnss]\nmax_error_m=50m\n", "", "gnss/max_error_m"},
         // Keys that do not belong.
         {simulated + links + "[mail]\npasswrd=x\n", "", "mail/passwrd"},
         {simulated + links + "[mail]\npassword=x\n", "", "mail/password"},
