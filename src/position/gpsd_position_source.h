@@ -1,0 +1,24 @@
+#pragma once
+
+#include "position/fix_rule.h"
+#include "position/gpsd_address.h"
+#include "position/position_source.h"
+
+namespace survey {
+
+/// The site position from the GNSS receiver that gpsd serves, read with libgps.
+/// The first epoch after connecting is only watched: gpsd may report it sentence by sentence, before the
+/// receiver's error estimate and satellite count are in; a fix is taken from the next epoch on.
+class GpsdPositionSource final : public PositionSource {
+public:
+    GpsdPositionSource(GpsdAddress address, FixRule rule);
+
+    SiteFix waitForFix(std::stop_token stop) override;
+    std::string description() const override;
+
+private:
+    GpsdAddress address_;
+    FixRule rule_;
+};
+
+} // namespace survey

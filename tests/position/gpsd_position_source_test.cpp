@@ -1,0 +1,128 @@
+// The gpsd client against a real gpsd, fed by gpsfake with NMEA logs written here.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stop_token>
+#include <thread>
+
+#include "position/gpsd_position_source.h"
+#include "support/gps_fake.h"
+
+namespace survey {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::GpsFake;
+using testing::ReceiverEpochs;
+
+GpsdPositionSource sourceFor(const std::string& address, std::chrono::milliseconds wait) {
+    FixRule rule;
+    rule.wait = wait;
+    return GpsdPositionSource(parseGpsdAddress(address), rule);
+}
+
+/// The failure text of a wait that must fail, and how long it took.
+std::pair<std::string, std::chrono::steady_clock::duration> failureOf(PositionSource& source,
+                                                                      std::stop_token stop = {}) {
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        const SiteFix fix = source.waitForFix(stop);
+        ADD_FAILURE() << "took a fix: " << fixSummary(fix);
+        return {"", {}};
+    } catch (const PositionError& error) {
+        return {error.what(), std::chrono::steady_clock::now() - started};
+    }
+}
+
+TEST(GpsdPositionSource, TakesTheReceiversFix) {
+    struct Case {
+        const char* what;
+        ReceiverEpochs receiver;
+        const char* latitude;
+        const char* longitude;
+        FixMode mode;
+    };
+    ReceiverEpochs southWest2d;
+    southWest2d.fixDimensions = 2;
+    southWest2d.latitude = "3351.40706,S";
+    southWest2d.longitude = "07016.24200,W";
+    const Case cases[] = {
+        {"3-D north-east", ReceiverEpochs{}, "13.0827", "80.2707", FixMode::ThreeD},
+        {"2-D south-west", southWest2d, "-33.8567843", "-70.2707", FixMode::TwoD},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GpsFake gpsd(c.receiver);
+        GpsdPositionSource source = sourceFor(gpsd.address(), 10s);
+        const auto started = std::chrono::steady_clock::now();
+        const SiteFix fix = source.waitForFix({});
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+        EXPECT_EQ(coordinateText(fix.latitude), c.latitude);
+        EXPECT_EQ(coordinateText(fix.longitude), c.longitude);
+        EXPECT_EQ(fix.mode, c.mode);
+        ASSERT_TRUE(fix.horizontalErrorM.has_value());
+        EXPECT_NEAR(*fix.horizontalErrorM, 3.8, 0.01); // gpsd: HDOP 0.2 x 19 m
+        EXPECT_EQ(fix.satellites, 9);
+        EXPECT_LT(std::chrono::abs(std::chrono::system_clock::now() - fix.time), 30s); // the log runs ahead
+    }
+}
+
+TEST(GpsdPositionSource, RefusesWhatTheRuleDoesNotAcceptUntilTheWaitEnds) {
+    struct Case {
+        const char* what;
+        ReceiverEpochs receiver;
+        const char* failure; // the start of the text
+        const char* ending;
+    };
+    ReceiverEpochs searching;
+    searching.fixDimensions = 0;
+    ReceiverEpochs poor;
+    poor.hdop = 5.0;
+    ReceiverEpochs stale;
+    stale.clockOffset = -3600s;
+    const Case cases[] = {
+        {"no fix", searching, "no fix after 2 s: the receiver reports no fix", ""},
+        {"large error", poor,
+         "no fix after 2 s: the receiver's fix has a horizontal error of 95 m, more than the 50 m allowed "
+         "(gnss/max_error_m)",
+         ""},
+        {"stale", stale, "no fix after 2 s: the receiver's last fix is 3", " s old by this computer's clock"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GpsFake gpsd(c.receiver);
+        GpsdPositionSource source = sourceFor(gpsd.address(), 2s);
+        const auto [failure, took] = failureOf(source);
+        EXPECT_EQ(failure.rfind(c.failure, 0), 0u) << failure;
+        EXPECT_TRUE(failure.ends_with(c.ending)) << failure;
+        EXPECT_GE(took, 2s);
+        EXPECT_LT(took, 3500ms) << "the wait limit was not kept";
+    }
+}
+
+TEST(GpsdPositionSource, GpsdNotRunningIsAClearErrorAtOnce) {
+    const int port = testing::freeLocalPort();
+    GpsdPositionSource source = sourceFor("127.0.0.1:" + std::to_string(port), 20s);
+    EXPECT_EQ(source.description(), "gpsd on 127.0.0.1:" + std::to_string(port));
+    const auto [failure, took] = failureOf(source);
+    EXPECT_EQ(failure, "gpsd is not running on 127.0.0.1:" + std::to_string(port));
+    EXPECT_LT(took, 1s);
+}
+
+TEST(GpsdPositionSource, AStopRequestEndsTheWaitSoon) {
+    ReceiverEpochs searching;
+    searching.fixDimensions = 0;
+    GpsFake gpsd(searching);
+    GpsdPositionSource source = sourceFor(gpsd.address(), 20s);
+    std::stop_source stop;
+    std::jthread stopper([&] {
+        std::this_thread::sleep_for(300ms);
+        stop.request_stop();
+    });
+    const auto [failure, took] = failureOf(source, stop.get_token());
+    EXPECT_EQ(failure, "the wait for a GNSS fix was cancelled");
+    EXPECT_LT(took, 1s);
+}
+
+} // namespace
+} // namespace survey
