@@ -94,6 +94,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # unit and brings network daemons with it, so it is suggested, never installed on its own.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "network-manager")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "network-manager, gpsd") # gpsd: the site position from a GNSS receiver
 
 include(CPack)

@@ -25,6 +25,7 @@
 #include "app/app_context.h"
 #include "app/command_line_form.h"
 #include "app/event_loop_pause.h"
+#include "app/site_position.h"
 #include "app/window_front_end.h"
 #include "app/window_state.h"
 #include "mail/report_mail.h"
@@ -152,8 +153,8 @@ private:
     std::filesystem::path folder_;
 };
 
-int runHeadlessScan(int argc, char** argv, const CommonOptions& options,
-                    const std::map<Entry, std::string>& texts) {
+int runHeadlessScan(int argc, char** argv, const CommonOptions& options, std::map<Entry, std::string> texts,
+                    bool receiverPosition) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const StandInRuntimeFolder runtimeFolder;
     QApplication qt(argc, argv);
@@ -163,6 +164,8 @@ int runHeadlessScan(int argc, char** argv, const CommonOptions& options,
         [&] {
             AppContext context(loadSettings(options.settingsFile, std::cerr), options.seed,
                                std::make_unique<SleepPause>());
+            if (receiverPosition)
+                takeReceiverPosition(texts, context.settings(), std::cerr);
             CommandLineForm form(texts, std::cerr);
             ScanServices services = context.scanServices(std::cout, false);
             completed = scanForMaps(context.state(), form, services);
@@ -197,6 +200,19 @@ int runHeadlessSendReport(int argc, char** argv, const SendReportOptions& option
     return sent ? 0 : 1;
 }
 
+int runHeadlessPosition(int argc, char** argv, const std::optional<std::filesystem::path>& settingsFile) {
+    QCoreApplication qt(argc, argv);
+    const bool found = runAction(
+        "GNSS position",
+        [&] {
+            const Settings settings = loadSettings(settingsFile, std::cerr);
+            printSiteFix(waitForReceiverFix(settings), std::cout);
+        },
+        std::cerr);
+    std::cout.flush();
+    return found ? 0 : 1;
+}
+
 } // namespace
 
 int runProgram(int argc, char** argv) {
@@ -228,8 +244,12 @@ int runProgram(int argc, char** argv) {
         {"--surveyor", Entry::course_field,
          "Surveyor Name, printed in the report (default: survey/default_surveyor)"},
         {"--depth", Entry::sem_field, "Depth Range: the depth of the profile in metres, a whole number"},
-        {"--lat", Entry::form_no_field, "Latitude of the site in decimal degrees (default: 12.918249)"},
-        {"--lon", Entry::contact_no_field, "Longitude of the site in decimal degrees (default: 80.194524)"},
+        {"--lat", Entry::form_no_field,
+         "Latitude of the site in decimal degrees (default: 12.918249), or gnss for the GNSS receiver's "
+         "position through gpsd (with --lon gnss)"},
+        {"--lon", Entry::contact_no_field,
+         "Longitude of the site in decimal degrees (default: 80.194524), or gnss for the GNSS "
+         "receiver's position through gpsd (with --lat gnss)"},
         {"--from", Entry::From_email_id_field,
          "From Email id, the sender of a report mail (default: mail/sender)"},
         {"--passcode", Entry::mailCode_id_field,
@@ -253,6 +273,13 @@ int runProgram(int argc, char** argv) {
                            "Sender address and login name (default: mail/sender)");
     sendReport->add_option("--to", mailOptions.to, "Recipient address (default: mail/recipient)");
 
+    CLI::App* position = cli.add_subcommand(
+        "position",
+        "Print the GNSS receiver's position as gpsd reports it (gnss/gpsd, default localhost:2947), "
+        "waiting at most gnss/wait_s for a fix");
+    std::optional<std::filesystem::path> positionSettings;
+    position->add_option("--settings", positionSettings, "Settings file (INI)");
+
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -263,8 +290,16 @@ int runProgram(int argc, char** argv) {
     if (scan->parsed()) {
         for (std::size_t i = 0; i < entryOptions.size(); ++i)
             texts[entryOptions[i].entry] = values[i];
-        return runHeadlessScan(argc, argv, scanOptions, texts);
+        const bool gnssLatitude = texts[Entry::form_no_field] == receiverPositionWord;
+        const bool gnssLongitude = texts[Entry::contact_no_field] == receiverPositionWord;
+        if (gnssLatitude != gnssLongitude) {
+            std::cerr << "survey-form scan: --lat gnss and --lon gnss go together: the receiver gives both\n";
+            return 2;
+        }
+        return runHeadlessScan(argc, argv, scanOptions, texts, gnssLatitude);
     }
+    if (position->parsed())
+        return runHeadlessPosition(argc, argv, positionSettings);
     if (sendReport->parsed())
         return runHeadlessSendReport(argc, argv, mailOptions);
     return runWindow(argc, argv, windowOptions);

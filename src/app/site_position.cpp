@@ -1,0 +1,35 @@
+#include "site_position.h"
+
+#include <cmath>
+#include <stop_token>
+
+#include "core/decimal_text.h"
+#include "position/position_backend.h"
+
+namespace survey {
+
+SiteFix waitForReceiverFix(const Settings& settings) {
+    return makePositionSource(settings)->waitForFix(std::stop_token());
+}
+
+void printSiteFix(const SiteFix& fix, std::ostream& out) {
+    out << "latitude: " << coordinateText(fix.latitude) << "\n"
+        << "longitude: " << coordinateText(fix.longitude) << "\n"
+        << "error: "
+        << (fix.horizontalErrorM ? decimalText(std::round(*fix.horizontalErrorM * 10) / 10) + " m"
+                                 : "not reported")
+        << "\n"
+        << "mode: " << modeText(fix.mode) << "\n"
+        << "satellites: " << (fix.satellites ? std::to_string(*fix.satellites) : "not reported") << "\n"
+        << "time: " << fixTimeText(fix.time) << "\n";
+}
+
+void takeReceiverPosition(std::map<Entry, std::string>& texts, const Settings& settings,
+                          std::ostream& diagnostics) {
+    const SiteFix fix = waitForReceiverFix(settings);
+    diagnostics << "GNSS fix: " << fixSummary(fix) << " at " << fixTimeText(fix.time) << std::endl;
+    texts[Entry::form_no_field] = coordinateText(fix.latitude);
+    texts[Entry::contact_no_field] = coordinateText(fix.longitude);
+}
+
+} // namespace survey
