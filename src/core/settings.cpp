@@ -93,14 +93,15 @@ public:
         return number(key, least, most, "seconds");
     }
 
-    std::optional<double> number(const std::string& key, double least, double most, const std::string& unit) const {
+    std::optional<double> number(const std::string& key, double least, double most,
+                                 const std::string& unit) const {
         const auto value = text(key);
         if (!value)
             return std::nullopt;
         const auto number = parseDecimalReal(*value);
         if (!number || !std::isfinite(*number) || *number < least || *number > most)
-            refuse(key, "expected a number of " + unit + " from " + std::to_string(std::lround(least)) + " to " +
-                            std::to_string(std::lround(most)) + ", got '" + *value + "'");
+            refuse(key, "expected a number of " + unit + " from " + std::to_string(std::lround(least)) +
+                            " to " + std::to_string(std::lround(most)) + ", got '" + *value + "'");
         return number;
     }
 
@@ -193,7 +194,8 @@ void readValues(const IniValues& ini, Settings& settings) {
     if (auto gpsd = ini.text("gnss/gpsd"))
         settings.gnssGpsd = *gpsd;
     if (auto wait = ini.seconds("gnss/wait_s", 1, 600))
-        settings.gnssWait = std::chrono::round<std::chrono::milliseconds>(std::chrono::duration<double>(*wait));
+        settings.gnssWait =
+            std::chrono::round<std::chrono::milliseconds>(std::chrono::duration<double>(*wait));
     if (auto error = ini.number("gnss/max_error_m", 1, 10000, "metres"))
         settings.gnssMaxErrorM = *error;
 }
