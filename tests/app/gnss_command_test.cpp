@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/number_parsing.h"
+#include "support/file_bytes.h"
 #include "support/gps_fake.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
@@ -21,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::GpsFake;
 using testing::ProgramRun;
+using testing::readFile;
 using testing::ReceiverEpochs;
 
 /// Writes settings.ini in `folder` for gpsd at `gpsd`, waiting `waitSeconds`.
@@ -35,13 +37,6 @@ void writeSettings(const fs::path& folder, const std::string& gpsd, const std::s
 
 ProgramRun run(const fs::path& folder, const QStringList& arguments) {
     return testing::runSurveyForm(folder, arguments, folder / "no-config");
-}
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 TEST(PositionCommand, PrintsTheReceiversFix) {

@@ -6,11 +6,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -118,6 +120,9 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("TMPDIR", QString::fromStdString(folder_.path().string())); // its control socket
         process_.setProcessEnvironment(environment);
+        // Should the test die without the destructor, gpsfake is told to end too; it stops its gpsd on that
+        // signal, so no daemon outlives a crashed test.
+        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         process_.start("gpsfake", {"-q", "-c", "0.17", "-P", QString::number(port_),
                                    QString::fromStdString(log.string())});
         if (!process_.waitForStarted(10000))
