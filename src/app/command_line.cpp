@@ -206,7 +206,7 @@ int runHeadlessPosition(int argc, char** argv, const std::optional<std::filesyst
         "GNSS position",
         [&] {
             const Settings settings = loadSettings(settingsFile, std::cerr);
-            printSiteFix(waitForReceiverFix(settings), std::cout);
+            printReceiverFix(settings, std::cout);
         },
         std::cerr);
     std::cout.flush();

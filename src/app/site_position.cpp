@@ -8,11 +8,16 @@
 
 namespace survey {
 
+namespace {
+
 SiteFix waitForReceiverFix(const Settings& settings) {
     return makePositionSource(settings)->waitForFix(std::stop_token());
 }
 
-void printSiteFix(const SiteFix& fix, std::ostream& out) {
+} // namespace
+
+void printReceiverFix(const Settings& settings, std::ostream& out) {
+    const SiteFix fix = waitForReceiverFix(settings);
     out << "latitude: " << coordinateText(fix.latitude) << "\n"
         << "longitude: " << coordinateText(fix.longitude) << "\n"
         << "error: "
