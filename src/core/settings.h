@@ -16,7 +16,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class UnitBackend { NetworkManager, Simulated };
+enum class UnitBackend { NetworkManager, WindowsWlan, Simulated };
 
 /// Everything that is supplied at installation. A value that is not configured has no value here; a key
 /// with a written-down default holds that default.

@@ -307,6 +307,7 @@ TEST(UnitLinkSetupTest, PausesAndKeyFollowTheBackend) {
         bool keyRequired;
     };
     for (const Case c : {Case{UnitBackend::NetworkManager, 1000ms, 30000ms, true},
+                         Case{UnitBackend::WindowsWlan, 1000ms, 30000ms, true},
                          Case{UnitBackend::Simulated, 5ms, 7ms, false}}) {
         SCOPED_TRACE(static_cast<int>(c.backend));
         settings.unitBackend = c.backend;

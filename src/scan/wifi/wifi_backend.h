@@ -9,10 +9,11 @@
 
 namespace survey {
 
-/// The wireless control named by `unit/backend`: NetworkManager, or the simulated one that touches no radio.
+/// The wireless control named by `unit/backend`: NetworkManager (Linux), the WLAN service (`wlan`, Windows),
+/// or the simulated one that touches no radio. Throws std::runtime_error for a backend this system lacks.
 std::unique_ptr<WifiControl> makeWifiControl(const Settings& settings);
 
-/// How the unit link runs with the configured backend, probing `address`. NetworkManager always waits 1 s
+/// How the unit link runs with the configured backend, probing `address`. A real backend always waits 1 s
 /// after the disconnect and 30 s after the connect and needs the unit key; the simulated backend takes its
 /// waits from `unit/disconnect_pause_ms` and `unit/join_pause_ms` and does without a key.
 UnitLinkSetup unitLinkSetup(const Settings& settings, std::string address);
