@@ -25,9 +25,11 @@
 #include "app/app_context.h"
 #include "app/command_line_form.h"
 #include "app/event_loop_pause.h"
+#include "app/headless_platform.h"
 #include "app/site_position.h"
 #include "app/window_front_end.h"
 #include "app/window_state.h"
+#include "core/utf8_path.h"
 #include "mail/report_mail.h"
 #include "maps/figure_registry.h"
 #include "scan/scan_sequence.h"
@@ -40,8 +42,15 @@ namespace survey {
 
 namespace {
 
+// File options are kept as the UTF-8 text of the command line and become paths through pathFromUtf8.
+std::optional<std::filesystem::path> optionalPath(const std::optional<std::string>& text) {
+    if (!text)
+        return std::nullopt;
+    return pathFromUtf8(*text);
+}
+
 struct CommonOptions {
-    std::optional<std::filesystem::path> settingsFile;
+    std::optional<std::string> settingsFile;
     std::optional<std::uint64_t> seed;
 };
 
@@ -103,7 +112,7 @@ int runWindow(int argc, char** argv, const CommonOptions& options) {
     const std::optional<std::string> failure = runActionReporting(
         "Start-up",
         [&] {
-            context.emplace(loadSettings(options.settingsFile, std::cerr), options.seed,
+            context.emplace(loadSettings(optionalPath(options.settingsFile), std::cerr), options.seed,
                             std::make_unique<EventLoopPause>());
         },
         std::cerr);
@@ -155,14 +164,14 @@ private:
 
 int runHeadlessScan(int argc, char** argv, const CommonOptions& options, std::map<Entry, std::string> texts,
                     bool receiverPosition) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    selectHeadlessPlatform();
     const StandInRuntimeFolder runtimeFolder;
     QApplication qt(argc, argv);
     bool completed = false;
     runAction(
         "Profile Scan",
         [&] {
-            AppContext context(loadSettings(options.settingsFile, std::cerr), options.seed,
+            AppContext context(loadSettings(optionalPath(options.settingsFile), std::cerr), options.seed,
                                std::make_unique<SleepPause>());
             if (receiverPosition)
                 takeReceiverPosition(texts, context.settings(), std::cerr);
@@ -177,7 +186,7 @@ int runHeadlessScan(int argc, char** argv, const CommonOptions& options, std::ma
 }
 
 struct SendReportOptions {
-    std::optional<std::filesystem::path> settingsFile;
+    std::optional<std::string> settingsFile;
     std::string from;
     std::string to;
 };
@@ -187,7 +196,7 @@ int runHeadlessSendReport(int argc, char** argv, const SendReportOptions& option
     const bool sent = runAction(
         "Send Report",
         [&] {
-            const Settings settings = loadSettings(options.settingsFile, std::cerr);
+            const Settings settings = loadSettings(optionalPath(options.settingsFile), std::cerr);
             SurveyState state = initialSurveyState(settings);
             // Like the form's entries: an empty text keeps the configured address.
             if (!options.from.empty())

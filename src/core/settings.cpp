@@ -1,8 +1,5 @@
 #include "settings.h"
 
-#include <QStandardPaths>
-#include <QString>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -13,6 +10,9 @@
 #include "bounded_file.h"
 #include "ini_text.h"
 #include "number_parsing.h"
+#include "owner_only_file.h"
+#include "user_folders.h"
+#include "utf8_path.h"
 
 namespace survey {
 
@@ -48,7 +48,7 @@ bool listed(const auto& keys, std::string_view key) {
 class IniValues {
 public:
     IniValues(const std::filesystem::path& file, const std::string& text)
-        : file_(file.string()), values_(parseIniText(text, file_)) {}
+        : file_(utf8FromPath(file)), values_(parseIniText(text, file_)) {}
 
     template <std::size_t N>
     void refuseUnknownKeys(const std::array<std::string_view, N>& known, const char* otherFile,
@@ -106,12 +106,14 @@ public:
     }
 
     UnitBackend backend(const std::string& key) const {
-        const std::string value = required(key, " (networkmanager or simulated)");
+        const std::string value = required(key, " (networkmanager, wlan or simulated)");
         if (value == "networkmanager")
             return UnitBackend::NetworkManager;
+        if (value == "wlan")
+            return UnitBackend::WindowsWlan;
         if (value == "simulated")
             return UnitBackend::Simulated;
-        refuse(key, "unknown backend '" + value + "' (expected networkmanager or simulated)");
+        refuse(key, "unknown backend '" + value + "' (expected networkmanager, wlan or simulated)");
     }
 
     std::optional<std::string> httpAddress(const std::string& key) const {
@@ -135,13 +137,15 @@ private:
     std::map<std::string, std::string> values_;
 };
 
-std::string readSettingsText(const std::filesystem::path& file, BoundedFile* info = nullptr) {
+std::string backendName(UnitBackend backend) {
+    return backend == UnitBackend::NetworkManager ? "networkmanager" : "wlan";
+}
+
+std::string readSettingsText(const std::filesystem::path& file) {
     try {
         BoundedFile read = readBoundedFile(file, settingsFileLimit);
         if (read.bytes.find('\0') != std::string::npos)
-            throw SettingsError(file.string() + ": holds a NUL byte; not a settings file");
-        if (info)
-            info->permissions = read.permissions;
+            throw SettingsError(utf8FromPath(file) + ": holds a NUL byte; not a settings file");
         return std::move(read.bytes);
     } catch (const FileReadError& error) {
         throw SettingsError(error.what());
@@ -150,23 +154,27 @@ std::string readSettingsText(const std::filesystem::path& file, BoundedFile* inf
 
 void readSecrets(const std::filesystem::path& secrets, Settings& settings) {
     if (nothingAt(secrets)) {
-        if (settings.unitBackend == UnitBackend::NetworkManager)
-            throw SettingsError(secrets.string() +
-                                ": key unit/key: required with unit/backend=networkmanager, but the "
-                                "secrets file does not exist");
+        if (settings.unitBackend != UnitBackend::Simulated)
+            throw SettingsError(utf8FromPath(secrets) + ": key unit/key: required with unit/backend=" +
+                                backendName(settings.unitBackend) + ", but the secrets file does not exist");
         return;
     }
-    BoundedFile info;
-    const std::string text = readSettingsText(secrets, &info);
-    if ((info.permissions & 077u) != 0)
-        throw SettingsError(secrets.string() +
-                            ": secrets file is accessible by group or others; restrict it with chmod 600");
+    const std::string text = readSettingsText(secrets);
+    std::optional<std::string> others;
+    try {
+        others = accessByOthers(secrets);
+    } catch (const std::runtime_error& failure) {
+        throw SettingsError(failure.what());
+    }
+    if (others)
+        throw SettingsError(utf8FromPath(secrets) + ": secrets file is " + *others);
     const IniValues ini(secrets, text);
     ini.refuseUnknownKeys(secretKeys, "settings.ini", settingsKeys);
     settings.unitKey = ini.text("unit/key");
     settings.mailPassword = ini.text("mail/password");
-    if (settings.unitBackend == UnitBackend::NetworkManager)
-        settings.unitKey = ini.required("unit/key", " with unit/backend=networkmanager");
+    if (settings.unitBackend != UnitBackend::Simulated)
+        settings.unitKey =
+            ini.required("unit/key", " with unit/backend=" + backendName(settings.unitBackend));
 }
 
 void readValues(const IniValues& ini, Settings& settings) {
@@ -174,8 +182,8 @@ void readValues(const IniValues& ini, Settings& settings) {
     settings.defaultSurveyor = ini.text("survey/default_surveyor");
     settings.unitBackend = ini.backend("unit/backend");
     settings.unitAddress = ini.httpAddress("unit/address");
-    if (settings.unitBackend == UnitBackend::NetworkManager)
-        ini.required("unit/address", " with unit/backend=networkmanager");
+    if (settings.unitBackend != UnitBackend::Simulated)
+        ini.required("unit/address", " with unit/backend=" + backendName(settings.unitBackend));
     if (auto seconds = ini.seconds("unit/probe_timeout_s", shortestProbeSeconds, longestProbeSeconds))
         settings.probeTimeoutSeconds = *seconds;
     constexpr std::int64_t longestPauseMs = 3'600'000;
@@ -203,13 +211,12 @@ void readValues(const IniValues& ini, Settings& settings) {
 } // namespace
 
 std::filesystem::path defaultSettingsPath() {
-    const QString configRoot = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return std::filesystem::path(configRoot.toStdString()) / "survey-form" / "settings.ini";
+    return userSettingsRoot() / "survey-form" / "settings.ini";
 }
 
 Settings loadSettingsFile(const std::filesystem::path& file) {
     Settings settings;
-    settings.origin = file.string();
+    settings.origin = utf8FromPath(file);
     readValues(IniValues(file, readSettingsText(file)), settings);
     readSecrets(file.parent_path() / "secrets.ini", settings);
     return settings;
@@ -233,7 +240,7 @@ Settings loadSettings(const std::optional<std::filesystem::path>& file, std::ost
     // Anything at the standard path, even a link to nothing, is meant as the settings file.
     if (!nothingAt(standard))
         return loadSettingsFile(standard);
-    notices << "survey-form: no settings file at " << standard.string()
+    notices << "survey-form: no settings file at " << utf8FromPath(standard)
             << "; using the embedded default (simulated unit, example links, mail not configured)\n";
     return embeddedDefaultSettings();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -21,11 +22,18 @@ public:
 
 private:
     void serve();
-    void answer(int client);
 
-    int listener_ = -1;
-    int stopRead_ = -1;
-    int stopWrite_ = -1;
+#ifdef _WIN32
+    using Socket = std::uintptr_t; // a Winsock SOCKET
+    static constexpr Socket noSocket = ~Socket{0};
+#else
+    using Socket = int;
+    static constexpr Socket noSocket = -1;
+#endif
+    void answer(Socket client);
+    Socket listener_ = noSocket;
+    Socket stopRead_ = noSocket; // becomes readable when the unit is to stop
+    Socket stopWrite_ = noSocket;
     unsigned short port_ = 0;
     std::thread thread_;
 };

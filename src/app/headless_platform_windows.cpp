@@ -1,0 +1,24 @@
+#include "headless_platform.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <windows.h>
+
+#include <knownfolders.h>
+#include <shlobj.h>
+
+namespace survey {
+
+void selectHeadlessPlatform() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsSet("QT_QPA_FONTDIR"))
+        return;
+    wchar_t* fonts = nullptr;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Fonts, KF_FLAG_DEFAULT, nullptr, &fonts)))
+        qputenv("QT_QPA_FONTDIR", QString::fromWCharArray(fonts).toUtf8());
+    ::CoTaskMemFree(fonts);
+}
+
+} // namespace survey
