@@ -1,3 +1,4 @@
+#include "owner_only_file_windows.h"
 #include "owner_only_file.h"
 
 #include <windows.h>
@@ -44,24 +45,15 @@ bool isWellKnown(PSID sid, WELL_KNOWN_SID_TYPE type) {
 
 } // namespace
 
-std::optional<std::string> accessByOthers(const std::filesystem::path& file) {
-    PSID owner = nullptr;
-    PACL dacl = nullptr;
-    LocalMemory descriptor;
-    const DWORD result = ::GetNamedSecurityInfoW(file.c_str(), SE_FILE_OBJECT,
-                                                 OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                                                 &owner, nullptr, &dacl, nullptr, &descriptor.memory);
-    if (result != ERROR_SUCCESS)
-        throw std::runtime_error(utf8FromPath(file) +
-                                 ": cannot read its access list: " + windowsErrorText(result));
+std::optional<std::string> accessListByOthers(PSID owner, const ACL* dacl, const std::string& fileText) {
     const std::string restrict =
-        "; restrict it with: icacls \"" + utf8FromPath(file) + "\" /inheritance:r /grant:r \"%USERNAME%:F\"";
+        "; restrict it with: icacls \"" + fileText + "\" /inheritance:r /grant:r \"%USERNAME%:F\"";
     if (dacl == nullptr)
         return "open to everyone (it has no access list)" + restrict;
     for (DWORD i = 0; i < dacl->AceCount; ++i) {
         void* entry = nullptr;
-        if (!::GetAce(dacl, i, &entry))
-            throw std::runtime_error(utf8FromPath(file) +
+        if (!::GetAce(const_cast<ACL*>(dacl), i, &entry))
+            throw std::runtime_error(fileText +
                                      ": cannot read its access list: " + windowsErrorText(::GetLastError()));
         const auto* header = static_cast<const ACE_HEADER*>(entry);
         if (header->AceType == ACCESS_DENIED_ACE_TYPE || header->AceType == SYSTEM_AUDIT_ACE_TYPE)
@@ -79,6 +71,19 @@ std::optional<std::string> accessByOthers(const std::filesystem::path& file) {
         return "accessible by " + accountName(sid) + restrict;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> accessByOthers(const std::filesystem::path& file) {
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    LocalMemory descriptor;
+    const DWORD result = ::GetNamedSecurityInfoW(file.c_str(), SE_FILE_OBJECT,
+                                                 OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                                 &owner, nullptr, &dacl, nullptr, &descriptor.memory);
+    if (result != ERROR_SUCCESS)
+        throw std::runtime_error(utf8FromPath(file) +
+                                 ": cannot read its access list: " + windowsErrorText(result));
+    return accessListByOthers(owner, dacl, utf8FromPath(file));
 }
 
 } // namespace survey

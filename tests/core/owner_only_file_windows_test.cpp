@@ -10,6 +10,8 @@
 #include <string>
 
 #include "core/owner_only_file.h"
+#include "core/owner_only_file_windows.h"
+#include "core/utf8_path.h"
 #include "core/windows_text.h"
 #include "support/temp_dir.h"
 
@@ -44,30 +46,55 @@ void protect(const std::filesystem::path& file, const std::wstring& sddl) {
 }
 
 TEST(OwnerOnlyFile, OnlyTheOwnerSystemAndAdministratorsMayBeGrantedAccess) {
-    testing::TempDir dir;
-    const auto file = dir.path() / "secrets \u00e9.ini";
-    std::ofstream(file) << "[mail]\npassword=s3cret\n";
     const std::wstring me = currentUserSid();
     struct Case {
         std::wstring grants;
-        bool accepted;
-        const char* accountInText;
+        const char* refusalNames; // empty: accepted
     };
-    for (const Case& c : {Case{L"(A;;FA;;;" + me + L")", true, ""},
-                          Case{L"(A;;FA;;;" + me + L")(A;;FA;;;SY)(A;;FA;;;BA)", true, ""},
-                          Case{L"(A;;FA;;;" + me + L")(D;;FA;;;WD)", true, ""},
-                          Case{L"(A;;FA;;;" + me + L")(A;;FR;;;WD)", false, "Everyone"},
-                          Case{L"(A;;FA;;;" + me + L")(A;;FR;;;BU)", false, "Users"}}) {
+    for (const Case& c : {Case{L"D:P(A;;FA;;;" + me + L")", ""},
+                          Case{L"D:P(A;;FA;;;" + me + L")(A;;FA;;;SY)(A;;FA;;;BA)", ""},
+                          Case{L"D:P(A;;FA;;;" + me + L")(D;;FA;;;WD)", ""},
+                          Case{L"D:P(A;OIIO;FA;;;WD)(A;;FA;;;" + me + L")", ""},
+                          Case{L"D:P(A;;FA;;;" + me + L")(A;;FR;;;WD)", "Everyone"},
+                          Case{L"D:P(A;;FA;;;" + me + L")(A;;FR;;;BU)", "Users"},
+                          Case{L"D:P(A;;FA;;;" + me + L")(A;;FA;;;AU)", "Authenticated Users"},
+                          Case{L"D:NO_ACCESS_CONTROL", "no access list"}}) {
         SCOPED_TRACE(utf8FromWide(c.grants));
-        protect(file, L"O:" + me + L"D:P" + c.grants);
-        const auto others = accessByOthers(file);
-        EXPECT_EQ(!others.has_value(), c.accepted);
-        if (others) {
-            EXPECT_NE(others->find(c.accountInText), std::string::npos) << *others;
-            EXPECT_NE(others->find("icacls"), std::string::npos) << *others;
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        const std::wstring sddl = L"O:" + me + c.grants;
+        ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                                           &descriptor, nullptr));
+        PSID owner = nullptr;
+        BOOL defaulted = FALSE;
+        BOOL present = FALSE;
+        PACL dacl = nullptr;
+        ::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted);
+        ::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+        const auto others = accessListByOthers(owner, dacl, "C:\\settings\\secrets.ini");
+        if (*c.refusalNames == '\0') {
+            EXPECT_FALSE(others) << *others;
+        } else if (others) {
+            EXPECT_NE(others->find(c.refusalNames), std::string::npos) << *others;
+            EXPECT_NE(others->find("icacls \"C:\\settings\\secrets.ini\""), std::string::npos) << *others;
+        } else {
+            ADD_FAILURE() << "accepted";
         }
+        ::LocalFree(descriptor);
     }
+}
+
+TEST(OwnerOnlyFile, AFileReadableByEveryoneIsRefusedAndAnOwnerOnlyOneAccepted) {
+    testing::TempDir dir;
+    const auto file = dir.path() / pathFromUtf8("secrets \xc3\xa9.ini");
+    std::ofstream(file) << "[mail]\npassword=s3cret\n";
+    const std::wstring me = currentUserSid();
+    protect(file, L"O:" + me + L"D:P(A;;FA;;;" + me + L")(A;;FR;;;WD)");
+    const auto others = accessByOthers(file);
+    ASSERT_TRUE(others);
+    EXPECT_NE(others->find("Everyone"), std::string::npos) << *others;
+    EXPECT_NE(others->find("secrets \xc3\xa9.ini"), std::string::npos) << *others;
     protect(file, L"O:" + me + L"D:P(A;;FA;;;" + me + L")");
+    EXPECT_FALSE(accessByOthers(file));
 }
 
 TEST(OwnerOnlyFile, AFileThatCannotBeReachedIsAnError) {
