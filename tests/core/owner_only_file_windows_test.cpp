@@ -57,8 +57,7 @@ TEST(OwnerOnlyFile, OnlyTheOwnerSystemAndAdministratorsMayBeGrantedAccess) {
                           Case{L"D:P(A;OIIO;FA;;;WD)(A;;FA;;;" + me + L")", ""},
                           Case{L"D:P(A;;FA;;;" + me + L")(A;;FR;;;WD)", "Everyone"},
                           Case{L"D:P(A;;FA;;;" + me + L")(A;;FR;;;BU)", "Users"},
-                          Case{L"D:P(A;;FA;;;" + me + L")(A;;FA;;;AU)", "Authenticated Users"},
-                          Case{L"D:NO_ACCESS_CONTROL", "no access list"}}) {
+                          Case{L"D:P(A;;FA;;;" + me + L")(A;;FA;;;AU)", "Authenticated Users"}}) {
         SCOPED_TRACE(utf8FromWide(c.grants));
         PSECURITY_DESCRIPTOR descriptor = nullptr;
         const std::wstring sddl = L"O:" + me + c.grants;
@@ -81,6 +80,9 @@ TEST(OwnerOnlyFile, OnlyTheOwnerSystemAndAdministratorsMayBeGrantedAccess) {
         }
         ::LocalFree(descriptor);
     }
+    const auto open = accessListByOthers(nullptr, nullptr, "secrets.ini");
+    ASSERT_TRUE(open);
+    EXPECT_NE(open->find("no access list"), std::string::npos) << *open;
 }
 
 TEST(OwnerOnlyFile, AFileReadableByEveryoneIsRefusedAndAnOwnerOnlyOneAccepted) {
