@@ -1,5 +1,6 @@
 // The platform-neutral part of the file-system module: the names of temporaries and lock files.
 #include "file_system.h"
+#include "core/utf8_path.h"
 
 #include <algorithm>
 #include <random>
@@ -42,7 +43,7 @@ std::string temporaryNameFor(std::string_view finalName) {
 }
 
 std::filesystem::path lockFilePath(const std::filesystem::path& folder, const std::string& name) {
-    return folder / ("." + name + ".lock");
+    return folder / pathFromUtf8("." + name + ".lock");
 }
 
 void writeFileAtomically(const std::filesystem::path& file, std::string_view bytes,

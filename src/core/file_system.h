@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The few file-system operations that keep a scan's files safe: output that appears under its name only
 // when complete, folders that must be real folders of the user, an exclusive lock per customer and the
@@ -111,5 +113,54 @@ private:
 /// temporary cannot be removed.
 void removeStaleTemporaries(const std::filesystem::path& folder,
                             std::optional<std::string_view> finalName = std::nullopt);
+
+// Reading a folder tree without following links, for the archive.
+
+/// One entry as it is, a link as a link. `mode` has the POSIX type and permission bits (on Windows they are
+/// made up from the attributes: 0644 or 0444 for files, 0755 for folders, 0777 for links).
+struct EntryInfo {
+    enum class Kind { File, Folder, Link, Other };
+    Kind kind = Kind::Other;
+    std::uint32_t mode = 0;
+    std::int64_t modified = 0; ///< seconds since 1970-01-01 UTC
+    std::uint64_t size = 0;
+};
+
+/// What `path` is, without following a link. Throws "cannot read '<path>': <cause>".
+EntryInfo entryInfo(const std::filesystem::path& path);
+
+/// The names directly inside `folder`, in listing order: `files` holds regular files and links, `folders`
+/// the subfolders; anything else is left out. A folder that has become a link is refused, never followed.
+struct FolderListing {
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+};
+FolderListing listFolder(const std::filesystem::path& folder);
+
+/// The target text of the link `link`, whose entry is `info`.
+std::string linkTarget(const std::filesystem::path& link, const EntryInfo& info);
+
+/// A regular file opened for reading; a link or anything but a regular file is refused, never followed or
+/// waited on.
+class InputFile {
+public:
+    explicit InputFile(const std::filesystem::path& file);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    /// The entry as opened.
+    const EntryInfo& info() const { return info_; }
+    /// Reads up to `size` bytes into `buffer`; 0 at the end of the file.
+    std::size_t read(char* buffer, std::size_t size);
+
+private:
+    std::filesystem::path path_;
+    std::intptr_t handle_;
+    EntryInfo info_;
+};
+
+/// `seconds` since 1970-01-01 UTC as local calendar time; an all-zero std::tm when it cannot be converted.
+std::tm localTime(std::int64_t seconds);
 
 } // namespace survey

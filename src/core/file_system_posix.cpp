@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -258,6 +260,115 @@ void removeStaleTemporaries(const std::filesystem::path& folder, std::optional<s
     }
     if (errno != 0)
         fail(what, errno);
+}
+
+namespace {
+
+[[noreturn]] void failReading(const std::string& what, int error) {
+    throw std::runtime_error(what + ": " + std::strerror(error));
+}
+
+EntryInfo infoFromStatus(const struct stat& status) {
+    EntryInfo info;
+    if (S_ISREG(status.st_mode))
+        info.kind = EntryInfo::Kind::File;
+    else if (S_ISDIR(status.st_mode))
+        info.kind = EntryInfo::Kind::Folder;
+    else if (S_ISLNK(status.st_mode))
+        info.kind = EntryInfo::Kind::Link;
+    info.mode = static_cast<std::uint32_t>(status.st_mode);
+    info.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec);
+    info.size = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
+    return info;
+}
+
+} // namespace
+
+EntryInfo entryInfo(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0)
+        failReading("cannot read '" + path.string() + "'", errno);
+    return infoFromStatus(status);
+}
+
+FolderListing listFolder(const std::filesystem::path& folder) {
+    const std::string what = "cannot list '" + folder.string() + "'";
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        failReading(what, errno);
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        failReading(what, error);
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, ::closedir);
+    FolderListing listing;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const EntryInfo info = entryInfo(folder / name);
+        if (info.kind == EntryInfo::Kind::Folder)
+            listing.folders.push_back(name);
+        else if (info.kind == EntryInfo::Kind::File || info.kind == EntryInfo::Kind::Link)
+            listing.files.push_back(name);
+        errno = 0;
+    }
+    if (errno != 0)
+        failReading(what, errno);
+    return listing;
+}
+
+std::string linkTarget(const std::filesystem::path& link, const EntryInfo& info) {
+    std::string target(info.size + 1, '\0');
+    const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
+    if (length < 0)
+        failReading("cannot read the link '" + link.string() + "'", errno);
+    if (static_cast<std::size_t>(length) == target.size())
+        throw std::runtime_error("'" + link.string() + "' changed while it was being read");
+    target.resize(static_cast<std::size_t>(length));
+    return target;
+}
+
+InputFile::InputFile(const std::filesystem::path& file)
+    : path_(file), handle_(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)) {
+    if (handle_ < 0)
+        failReading("cannot open '" + file.string() + "'", errno);
+    struct stat status {};
+    if (::fstat(static_cast<int>(handle_), &status) != 0) {
+        const int error = errno;
+        ::close(static_cast<int>(handle_));
+        failReading("cannot read '" + file.string() + "'", error);
+    }
+    info_ = infoFromStatus(status);
+    if (info_.kind != EntryInfo::Kind::File) {
+        ::close(static_cast<int>(handle_));
+        throw std::runtime_error("'" + file.string() + "' changed while it was being read");
+    }
+}
+
+InputFile::~InputFile() {
+    ::close(static_cast<int>(handle_));
+}
+
+std::size_t InputFile::read(char* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t count = ::read(static_cast<int>(handle_), buffer, size);
+        if (count >= 0)
+            return static_cast<std::size_t>(count);
+        if (errno != EINTR)
+            failReading("cannot read '" + path_.string() + "'", errno);
+    }
+}
+
+std::tm localTime(std::int64_t seconds) {
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (::localtime_r(&time, &local) == nullptr)
+        return std::tm{};
+    return local;
 }
 
 } // namespace survey

@@ -7,6 +7,7 @@
 
 #include <aclapi.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -289,6 +290,120 @@ void removeStaleTemporaries(const std::filesystem::path& folder, std::optional<s
     ::FindClose(search);
     if (error != ERROR_SUCCESS)
         fail(what, error);
+}
+
+namespace {
+
+std::int64_t unixSeconds(const FILETIME& time) {
+    const std::uint64_t ticks = (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    constexpr std::int64_t ticksPerSecond = 10'000'000;
+    constexpr std::int64_t unixEpoch = 11'644'473'600; // seconds from 1601-01-01 to 1970-01-01
+    return static_cast<std::int64_t>(ticks / ticksPerSecond) - unixEpoch;
+}
+
+EntryInfo infoFromAttributes(DWORD attributes, const FILETIME& modified, DWORD sizeHigh, DWORD sizeLow) {
+    EntryInfo info;
+    if (isReparsePoint(attributes)) {
+        info.kind = EntryInfo::Kind::Link;
+        info.mode = 0120777;
+    } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        info.kind = EntryInfo::Kind::Folder;
+        info.mode = 040755;
+    } else if ((attributes & FILE_ATTRIBUTE_DEVICE) == 0) {
+        info.kind = EntryInfo::Kind::File;
+        info.mode = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0100444 : 0100644;
+    }
+    info.modified = unixSeconds(modified);
+    info.size = (static_cast<std::uint64_t>(sizeHigh) << 32) | sizeLow;
+    return info;
+}
+
+} // namespace
+
+EntryInfo entryInfo(const std::filesystem::path& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        fail("cannot read '" + utf8FromPath(path) + "'", ::GetLastError());
+    return infoFromAttributes(data.dwFileAttributes, data.ftLastWriteTime, data.nFileSizeHigh,
+                              data.nFileSizeLow);
+}
+
+FolderListing listFolder(const std::filesystem::path& folder) {
+    const std::string what = "cannot list '" + utf8FromPath(folder) + "'";
+    requireRealFolder(folder, what);
+    WIN32_FIND_DATAW entry{};
+    const std::filesystem::path pattern = folder / L"*";
+    const HANDLE search =
+        ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        fail(what, ::GetLastError());
+    FolderListing listing;
+    do {
+        const std::wstring_view name = entry.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        const EntryInfo info =
+            infoFromAttributes(entry.dwFileAttributes, entry.ftLastWriteTime, entry.nFileSizeHigh,
+                               entry.nFileSizeLow);
+        if (info.kind == EntryInfo::Kind::Folder)
+            listing.folders.push_back(utf8FromWide(name));
+        else if (info.kind != EntryInfo::Kind::Other)
+            listing.files.push_back(utf8FromWide(name));
+    } while (::FindNextFileW(search, &entry));
+    const DWORD error = ::GetLastError();
+    ::FindClose(search);
+    if (error != ERROR_NO_MORE_FILES)
+        fail(what, error);
+    return listing;
+}
+
+std::string linkTarget(const std::filesystem::path& link, const EntryInfo&) {
+    // Symbolic links and junctions need privileges to make on Windows, and their targets do not carry over
+    // to the systems the archive is opened on.
+    throw std::runtime_error("cannot read the link '" + utf8FromPath(link) +
+                             "': links are not archived on Windows; remove it from the folder");
+}
+
+InputFile::InputFile(const std::filesystem::path& file)
+    : path_(file),
+      handle_(reinterpret_cast<std::intptr_t>(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                                                              nullptr))) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(handle_);
+    if (handle == INVALID_HANDLE_VALUE)
+        fail("cannot open '" + utf8FromPath(file) + "'", ::GetLastError());
+    BY_HANDLE_FILE_INFORMATION data{};
+    if (!::GetFileInformationByHandle(handle, &data)) {
+        const DWORD error = ::GetLastError();
+        ::CloseHandle(handle);
+        fail("cannot read '" + utf8FromPath(file) + "'", error);
+    }
+    info_ = infoFromAttributes(data.dwFileAttributes, data.ftLastWriteTime, data.nFileSizeHigh,
+                               data.nFileSizeLow);
+    if (info_.kind != EntryInfo::Kind::File || ::GetFileType(handle) != FILE_TYPE_DISK) {
+        ::CloseHandle(handle);
+        throw std::runtime_error("'" + utf8FromPath(file) + "' changed while it was being read");
+    }
+}
+
+InputFile::~InputFile() {
+    ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+std::size_t InputFile::read(char* buffer, std::size_t size) {
+    DWORD count = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    if (!::ReadFile(reinterpret_cast<HANDLE>(handle_), buffer, chunk, &count, nullptr))
+        fail("cannot read '" + utf8FromPath(path_) + "'", ::GetLastError());
+    return count;
+}
+
+std::tm localTime(std::int64_t seconds) {
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (::localtime_s(&local, &time) != 0)
+        return std::tm{};
+    return local;
 }
 
 } // namespace survey

@@ -22,6 +22,7 @@
 #include "maps/profile_data.h"
 #include "maps/terrace_view.h"
 #include "maps/triangulation.h"
+#include "core/utf8_path.h"
 
 namespace survey {
 
@@ -88,7 +89,7 @@ void saveFigures(const std::array<FigureFile, 4>& figures, const std::string& fo
         if (*failed)
             break;
         QImage image = renderFigure(*figure.figure, figure.size);
-        written.push_back(writer.post([image, file = folder + "/" + figure.name, failed] {
+        written.push_back(writer.post([image, file = pathFromUtf8(folder + "/" + figure.name), failed] {
             if (*failed)
                 return;
             try {
@@ -111,7 +112,7 @@ void drawProfileMaps(const SurveyState& state, std::ostream& out, const FigureHa
     if (!state.path || !state.CustomerName)
         throw std::logic_error("profile maps: the customer folder is not set");
     const std::string folder = *state.path;
-    const ProfileData data = readProfileData(folder + "/" + *state.CustomerName + ".csv");
+    const ProfileData data = readProfileData(pathFromUtf8(folder + "/" + *state.CustomerName + ".csv"));
     printColumnListing(out, "horizontal", data.horizontal);
     printColumnListing(out, "vertical", data.vertical);
     printColumnListing(out, "Res", data.Res);

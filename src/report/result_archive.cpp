@@ -5,16 +5,9 @@
 
 #include <minizip/zip.h>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <exception>
 #include <filesystem>
@@ -24,16 +17,13 @@
 #include <vector>
 
 #include "core/file_system.h"
+#include "core/utf8_path.h"
 
 namespace survey {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-[[noreturn]] void failWithErrno(const std::string& what, int error) {
-    throw std::runtime_error(what + ": " + std::strerror(error));
-}
 
 void checkArchivableName(const std::string& name) {
     if (name.empty() || name.front() == '/' || name.back() == '/')
@@ -62,10 +52,8 @@ void checkUtf8(const std::string& name) {
 }
 
 /// The modification time in local time, held to the range the MS-DOS date form can express.
-tm_zip dosTime(const struct stat& status) {
-    std::tm local{};
-    if (localtime_r(&status.st_mtim.tv_sec, &local) == nullptr)
-        local = std::tm{};
+tm_zip dosTime(const EntryInfo& entry) {
+    const std::tm local = localTime(entry.modified);
     const int year = local.tm_year + 1900;
     if (year < 1980)
         return tm_zip{0, 0, 0, 1, 0, 1980};
@@ -144,7 +132,7 @@ int streamError(voidpf, voidpf stream) {
 class ZipWriter {
 public:
     explicit ZipWriter(const fs::path& archive)
-        : stream_{AtomicFile(archive, "the archive '" + archive.string() + "'"), {}} {
+        : stream_{AtomicFile(archive, "the archive '" + utf8FromPath(archive) + "'"), {}} {
         zlib_filefunc64_def functions{};
         functions.zopen64_file = openStream;
         functions.zread_file = readNothing;
@@ -165,31 +153,23 @@ public:
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
 
-    void addFolder(const std::string& name, const struct stat& status) {
-        begin(name, status, 0x10, false);
+    void addFolder(const std::string& name, const EntryInfo& entry) {
+        begin(name, entry, 0x10, false);
         end(name);
     }
 
-    void addData(const std::string& name, const struct stat& status, const char* data, std::size_t size) {
-        begin(name, status, 0, false);
+    void addData(const std::string& name, const EntryInfo& entry, const char* data, std::size_t size) {
+        begin(name, entry, 0, false);
         write(name, data, size);
         end(name);
     }
 
-    /// Copies the open regular file `fd` into a new entry.
-    void addFile(const std::string& name, const struct stat& status, int fd) {
-        begin(name, status, 0, static_cast<std::uint64_t>(status.st_size) >= 0xffffffffULL);
+    /// Copies the open regular file `file` into a new entry.
+    void addFile(const std::string& name, InputFile& file) {
+        begin(name, file.info(), 0, file.info().size >= 0xffffffffULL);
         std::vector<char> buffer(256 * 1024);
-        for (;;) {
-            const ssize_t count = ::read(fd, buffer.data(), buffer.size());
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count < 0)
-                failWithErrno("cannot read '" + name + "'", errno);
-            if (count == 0)
-                break;
-            write(name, buffer.data(), static_cast<std::size_t>(count));
-        }
+        while (const std::size_t count = file.read(buffer.data(), buffer.size()))
+            write(name, buffer.data(), count);
         end(name);
     }
 
@@ -203,11 +183,11 @@ public:
     }
 
 private:
-    void begin(const std::string& name, const struct stat& status, unsigned long dosAttributes, bool zip64) {
+    void begin(const std::string& name, const EntryInfo& entry, unsigned long dosAttributes, bool zip64) {
         checkUtf8(name);
         zip_fileinfo info{};
-        info.tmz_date = dosTime(status);
-        info.external_fa = (static_cast<unsigned long>(status.st_mode & 0xffff) << 16) | dosAttributes;
+        info.tmz_date = dosTime(entry);
+        info.external_fa = (static_cast<unsigned long>(entry.mode & 0xffff) << 16) | dosAttributes;
         const unsigned long madeByUnix = (3 << 8) | 20;
         const unsigned long utf8Flag = isAscii(name) ? 0 : 0x800;
         const int result =
@@ -238,106 +218,41 @@ private:
     zipFile zip_ = nullptr;
 };
 
-struct Listing {
-    std::vector<std::string> files;   // regular files and symbolic links, in listing order
-    std::vector<std::string> folders; // subfolders, in listing order
-};
-
-struct FileDescriptor {
-    int fd;
-    ~FileDescriptor() { ::close(fd); }
-};
-
-using FolderStream = std::unique_ptr<DIR, int (*)(DIR*)>;
-
-struct stat linkStatus(const fs::path& path) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0)
-        failWithErrno("cannot read '" + path.string() + "'", errno);
-    return status;
-}
-
-Listing listFolder(const fs::path& folder) {
-    // A folder swapped for a link since it was seen is refused, never followed.
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        failWithErrno("cannot list '" + folder.string() + "'", errno);
-    const FolderStream dir(::fdopendir(fd), ::closedir);
-    if (!dir) {
-        const int error = errno;
-        ::close(fd);
-        failWithErrno("cannot list '" + folder.string() + "'", error);
-    }
-    Listing listing;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        const struct stat status = linkStatus(folder / name);
-        if (S_ISDIR(status.st_mode))
-            listing.folders.push_back(name);
-        else if (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode))
-            listing.files.push_back(name);
-        errno = 0;
-    }
-    if (errno != 0)
-        failWithErrno("cannot list '" + folder.string() + "'", errno);
-    return listing;
-}
-
-void addLink(ZipWriter& zip, const fs::path& path, const std::string& name, const struct stat& status) {
-    std::vector<char> target(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + 1);
-    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-    if (length < 0)
-        failWithErrno("cannot read the link '" + path.string() + "'", errno);
-    if (static_cast<std::size_t>(length) == target.size())
-        throw std::runtime_error("'" + path.string() + "' changed while it was being archived");
-    zip.addData(name, status, target.data(), static_cast<std::size_t>(length));
-}
-
 void addFileEntry(ZipWriter& zip, const fs::path& path, const std::string& name) {
-    struct stat status = linkStatus(path);
-    if (S_ISLNK(status.st_mode))
-        return addLink(zip, path, name, status);
-    // An entry swapped for a link or a pipe since it was listed is refused, never followed or waited on.
-    const FileDescriptor file{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
-    if (file.fd < 0)
-        failWithErrno("cannot open '" + path.string() + "'", errno);
-    if (::fstat(file.fd, &status) != 0)
-        failWithErrno("cannot read '" + path.string() + "'", errno);
-    if (!S_ISREG(status.st_mode))
-        throw std::runtime_error("'" + path.string() + "' changed while it was being archived");
-    zip.addFile(name, status, file.fd);
+    const EntryInfo entry = entryInfo(path);
+    if (entry.kind == EntryInfo::Kind::Link) {
+        const std::string target = linkTarget(path, entry);
+        return zip.addData(name, entry, target.data(), target.size());
+    }
+    InputFile file(path);
+    zip.addFile(name, file);
 }
 
 /// Adds `folder` (entry name `name`, without the trailing "/"), its files, then each subfolder in turn.
-void addTree(ZipWriter& zip, const fs::path& folder, const std::string& name, const struct stat& status) {
-    zip.addFolder(name + "/", status);
-    const Listing listing = listFolder(folder);
+void addTree(ZipWriter& zip, const fs::path& folder, const std::string& name, const EntryInfo& entry) {
+    zip.addFolder(name + "/", entry);
+    const FolderListing listing = listFolder(folder);
     for (const std::string& file : listing.files)
-        addFileEntry(zip, folder / file, name + "/" + file);
+        addFileEntry(zip, folder / pathFromUtf8(file), name + "/" + file);
     for (const std::string& sub : listing.folders)
-        addTree(zip, folder / sub, name + "/" + sub, linkStatus(folder / sub));
+        addTree(zip, folder / pathFromUtf8(sub), name + "/" + sub, entryInfo(folder / pathFromUtf8(sub)));
 }
 
 } // namespace
 
 void zipCustomerFolder(const std::string& CustomerName) {
     checkArchivableName(CustomerName);
-    const fs::path folder(CustomerName);
-    const fs::path archive(CustomerName + ".zip");
+    const fs::path folder = pathFromUtf8(CustomerName);
+    const fs::path archive = pathFromUtf8(CustomerName + ".zip");
 
-    struct stat status {};
-    if (::lstat(folder.c_str(), &status) != 0)
-        failWithErrno("cannot archive the customer folder '" + CustomerName + "'", errno);
-    if (S_ISLNK(status.st_mode))
+    const EntryInfo entry = entryInfo(folder);
+    if (entry.kind == EntryInfo::Kind::Link)
         throw std::runtime_error("cannot archive '" + CustomerName +
                                  "': it is a symbolic link, not a real folder");
-    if (!S_ISDIR(status.st_mode))
+    if (entry.kind != EntryInfo::Kind::Folder)
         throw std::runtime_error("cannot archive '" + CustomerName + "': it is not a folder");
     ZipWriter zip(archive);
-    addTree(zip, folder, CustomerName, status);
+    addTree(zip, folder, CustomerName, entry);
     zip.close();
 }
 

@@ -11,6 +11,7 @@
 #include "core/file_system.h"
 #include "report/pdf_document.h"
 #include "report/pdf_image.h"
+#include "core/utf8_path.h"
 
 namespace survey {
 
@@ -60,7 +61,7 @@ std::vector<std::string> detailLines(const SurveyState& state) {
 /// A figure for the report: the one handed over in memory, or else the file decoded. Either way the file
 /// must be there as a PNG image.
 FlateImage figure(const std::string& folder, const std::string& name, ReportFigures* handed) {
-    const std::filesystem::path file = folder + "/" + name;
+    const std::filesystem::path file = pathFromUtf8(folder + "/" + name);
     if (handed) {
         if (std::optional<FlateImage> image = handed->take(name)) {
             checkPngFigure(file);
@@ -125,7 +126,7 @@ void writeSurveyReport(const SurveyState& state, const Settings& settings, const
     pdf.cell(0, 10, "For more information refer to: " + makerUrl, true);
 
     const std::string file = folder + "/" + customer + ".pdf";
-    writeFileAtomically(file, pdf.output(), "the report " + file);
+    writeFileAtomically(pathFromUtf8(file), pdf.output(), "the report " + file);
 }
 
 } // namespace survey

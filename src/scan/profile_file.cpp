@@ -1,4 +1,5 @@
 #include "profile_file.h"
+#include "core/utf8_path.h"
 
 #include <stdexcept>
 
@@ -38,7 +39,7 @@ void CsvRowWriter::close() {
 }
 
 std::filesystem::path profileFilePath(const std::string& folder, const std::string& customer) {
-    return std::filesystem::path(folder + "/" + customer + ".csv");
+    return pathFromUtf8(folder + "/" + customer + ".csv");
 }
 
 CsvRowWriter openProfileFile(const std::filesystem::path& file) {
