@@ -342,9 +342,8 @@ FolderListing listFolder(const std::filesystem::path& folder) {
         const std::wstring_view name = entry.cFileName;
         if (name == L"." || name == L"..")
             continue;
-        const EntryInfo info =
-            infoFromAttributes(entry.dwFileAttributes, entry.ftLastWriteTime, entry.nFileSizeHigh,
-                               entry.nFileSizeLow);
+        const EntryInfo info = infoFromAttributes(entry.dwFileAttributes, entry.ftLastWriteTime,
+                                                  entry.nFileSizeHigh, entry.nFileSizeLow);
         if (info.kind == EntryInfo::Kind::Folder)
             listing.folders.push_back(utf8FromWide(name));
         else if (info.kind != EntryInfo::Kind::Other)
@@ -365,10 +364,9 @@ std::string linkTarget(const std::filesystem::path& link, const EntryInfo&) {
 }
 
 InputFile::InputFile(const std::filesystem::path& file)
-    : path_(file),
-      handle_(reinterpret_cast<std::intptr_t>(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
-                                                              nullptr))) {
+    : path_(file), handle_(reinterpret_cast<std::intptr_t>(
+                       ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr))) {
     const HANDLE handle = reinterpret_cast<HANDLE>(handle_);
     if (handle == INVALID_HANDLE_VALUE)
         fail("cannot open '" + utf8FromPath(file) + "'", ::GetLastError());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/serial_worker.h"
+#include "core/utf8_path.h"
 #include "maps/centre_band.h"
 #include "maps/colour_map.h"
 #include "maps/contour_levels.h"
@@ -22,7 +23,6 @@
 #include "maps/profile_data.h"
 #include "maps/terrace_view.h"
 #include "maps/triangulation.h"
-#include "core/utf8_path.h"
 
 namespace survey {
 

@@ -9,9 +9,9 @@
 
 #include "core/decimal_text.h"
 #include "core/file_system.h"
+#include "core/utf8_path.h"
 #include "report/pdf_document.h"
 #include "report/pdf_image.h"
-#include "core/utf8_path.h"
 
 namespace survey {
 
