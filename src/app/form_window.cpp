@@ -45,7 +45,9 @@ QString buttonStyle(bool busy) {
                                  "QPushButton:focus { border: 3px solid #808080; margin: 0px; }")
                 : QStringLiteral("QPushButton { color: #000000; background-color: #ff0000; "
                                  "border: 1px solid #000000; padding: 2px; margin: 2px; } "
-                                 "QPushButton:focus { border: 3px solid #00008b; margin: 0px; }");
+                                 "QPushButton:focus { border: 3px solid #00008b; margin: 0px; } "
+                                 "QPushButton:disabled { color: #4d4d4d; background-color: #eab0b0; "
+                                 "border: 1px solid #808080; }");
 }
 
 void paintText(QWidget* widget, const QColor& colour) {
@@ -104,6 +106,10 @@ FormWindow::FormWindow(FormActions actions, std::optional<std::string> mapBase, 
                 addButton("geo", QStringLiteral("Geo-Location "), 12, 2)};
     connect(buttons_[0], &QPushButton::clicked, this, &FormWindow::clear);
     connect(buttons_[1], &QPushButton::clicked, this, [this] {
+        if (positionWait_ && positionWait_->waiting()) {
+            refuseScanDuringPositionWait();
+            return;
+        }
         runOperatorAction("Profile Scan", QStringLiteral("Profile Scan: checking the form…"), [this] {
             return actions_.scan ? actions_.scan(*this, *this, pause_) : ActionOutcome{};
         });
@@ -119,6 +125,9 @@ FormWindow::FormWindow(FormActions actions, std::optional<std::string> mapBase, 
             return ActionOutcome{"Geo-Location: the web map was handed to the web browser", {}, false};
         });
     });
+
+    if (actions_.sitePosition)
+        addPositionButton();
 
     // A row of its own below everything above, so no cell of the form moves for it.
     status_ = new StatusLine(this);
@@ -179,6 +188,41 @@ QPushButton* FormWindow::addButton(const char* objectName, const QString& text, 
     button->setFocusPolicy(Qt::TabFocus);
     grid_->addWidget(button, row, column, Qt::AlignCenter);
     return button;
+}
+
+void FormWindow::addPositionButton() {
+    // The cell beside Clear, which the form leaves empty; the button is as wide as the others of column 2.
+    gnss_ = addButton("gnss", QStringLiteral("Use GNSS position"), 10, 2);
+    gnss_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    positionWait_ = actions_.sitePosition(
+        {entry(Entry::form_no_field), entry(Entry::contact_no_field),
+         [this](const QString& text, StatusLine::Look look) { sayPositionWait(text, look); }});
+    connect(gnss_, &QPushButton::clicked, this, &FormWindow::useSitePosition);
+}
+
+void FormWindow::useSitePosition() {
+    if (positionWait_->waiting())
+        return;
+    positionWords_ = status_->plainText(); // the wait's first words replace whatever the line shows
+    positionWait_->start();
+    gnss_->setEnabled(!positionWait_->waiting());
+}
+
+void FormWindow::sayPositionWait(const QString& text, StatusLine::Look look) {
+    // A countdown replaces only its own last words, never what another action said meanwhile; the
+    // outcome of the wait always shows.
+    if (look == StatusLine::Look::Working && status_->plainText() != positionWords_)
+        return;
+    status_->say(text, look);
+    positionWords_ = text;
+    gnss_->setEnabled(!positionWait_->waiting());
+}
+
+void FormWindow::refuseScanDuringPositionWait() {
+    const QString why = QStringLiteral("Profile Scan not started: the GNSS position is still awaited; press "
+                                       "Profile Scan again when it has come");
+    std::cerr << why.toStdString() << std::endl;
+    status_->say(why, StatusLine::Look::Failure);
 }
 
 QLineEdit* FormWindow::entry(Entry which) const {
@@ -263,6 +307,8 @@ void FormWindow::sayWorking(const QString& text) {
 void FormWindow::showBusy(bool busy) {
     for (QPushButton* button : buttons_)
         button->setStyleSheet(buttonStyle(busy));
+    if (gnss_)
+        gnss_->setStyleSheet(buttonStyle(busy));
     if (busy)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
@@ -302,7 +348,7 @@ void FormWindow::closeEvent(QCloseEvent* event) {
 void FormWindow::keyPressEvent(QKeyEvent* event) {
     auto* button = qobject_cast<QPushButton*>(focusWidget());
     if (button && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        std::find(buttons_.begin(), buttons_.end(), button) != buttons_.end()) {
+        (button == gnss_ || std::find(buttons_.begin(), buttons_.end(), button) != buttons_.end())) {
         button->click();
         return;
     }

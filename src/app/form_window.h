@@ -9,11 +9,13 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/event_loop_pause.h"
 #include "app/input_gate.h"
+#include "app/site_position_wait.h"
 #include "app/status_line.h"
 #include "core/progress.h"
 #include "survey/form_view.h"
@@ -36,11 +38,15 @@ struct FormActions {
     /// Asks the desktop to open an address (Geo-Location's web map, a result folder); false when nothing
     /// could be started for it.
     std::function<bool(const QUrl&)> openUrl;
+    /// Use GNSS position: the wait for the receiver's position. Without it the form has no such button.
+    SitePositionWaitFactory sitePosition;
 };
 
 /// The operator's form: nine entries, four buttons and the error label on a fixed grid, and a status line
-/// below the grid. While an action runs, the form drops keys and clicks, shows a busy cursor and inactive
-/// buttons, and the status line names the step; a request to close waits until the action has ended.
+/// below the grid. With a site position source, a fifth button (Ctrl+G) fills Latitude and Longitude from
+/// it while the form stays live; Profile Scan is refused until that wait has ended. While an action runs, the
+/// form drops keys and clicks, shows a busy cursor and inactive buttons, and the status line names the step;
+/// a request to close waits until the action has ended.
 class FormWindow final : public QWidget, public FormView, public Progress {
 public:
     /// `mapBase` is the web map service's scheme and host; without it Geo-Location reports a failure.
@@ -90,6 +96,10 @@ private:
     void showCountdown(std::chrono::seconds left);
     void showBusy(bool busy);
     void placeFigures();
+    void addPositionButton();
+    void useSitePosition();
+    void refuseScanDuringPositionWait();
+    void sayPositionWait(const QString& text, StatusLine::Look look);
 
     FormActions actions_;
     std::optional<std::string> mapBase_;
@@ -98,6 +108,9 @@ private:
     StatusLine* status_ = nullptr;
     std::array<QLineEdit*, 9> entries_{};
     std::array<QPushButton*, 4> buttons_{};
+    QPushButton* gnss_ = nullptr;
+    std::unique_ptr<SitePositionWait> positionWait_;
+    QString positionWords_; // what the position wait last put on the status line
     InputGate* gate_ = nullptr;
     EventLoopPause pause_;
     QString currentStep_;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stop_token>
 
+#include "app/gnss_position_action.h"
 #include "core/decimal_text.h"
 #include "position/position_backend.h"
 
@@ -35,6 +36,15 @@ void takeReceiverPosition(std::map<Entry, std::string>& texts, const Settings& s
     diagnostics << "GNSS fix: " << fixSummary(fix) << " at " << fixTimeText(fix.time) << std::endl;
     texts[Entry::form_no_field] = coordinateText(fix.latitude);
     texts[Entry::contact_no_field] = coordinateText(fix.longitude);
+}
+
+SitePositionWaitFactory receiverPositionWaits(const Settings& settings, std::ostream& diagnostics) {
+    return [settings, &diagnostics](SitePositionTargets targets) {
+        return std::make_unique<GnssPositionAction>(
+            std::move(targets),
+            [settings]() -> std::shared_ptr<PositionSource> { return makePositionSource(settings); },
+            diagnostics);
+    };
 }
 
 } // namespace survey

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/site_position_wait.h"
 #include "core/settings.h"
 #include "survey/form_view.h"
 
@@ -22,5 +23,9 @@ void printReceiverFix(const Settings& settings, std::ostream& out);
 /// this build has no GNSS support.
 void takeReceiverPosition(std::map<Entry, std::string>& texts, const Settings& settings,
                           std::ostream& diagnostics);
+
+/// The form's "Use GNSS position" on the configured receiver; the fix used goes to `diagnostics`. Empty in
+/// a build without GNSS support, and the form then has no such button.
+SitePositionWaitFactory receiverPositionWaits(const Settings& settings, std::ostream& diagnostics);
 
 } // namespace survey

@@ -21,4 +21,8 @@ void takeReceiverPosition(std::map<Entry, std::string>&, const Settings&, std::o
     refuse();
 }
 
+SitePositionWaitFactory receiverPositionWaits(const Settings&, std::ostream&) {
+    return {};
+}
+
 } // namespace survey

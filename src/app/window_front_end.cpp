@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/site_position.h"
 #include "mail/report_mail.h"
 #include "scan/scan_sequence.h"
 
@@ -36,6 +37,7 @@ std::unique_ptr<FormWindow> createFormWindow(AppContext& context, std::ostream& 
         return ActionOutcome{"Report sent to " + to, {}, false};
     };
     actions.openUrl = std::move(openUrl);
+    actions.sitePosition = receiverPositionWaits(context.settings(), out);
     return std::make_unique<FormWindow>(std::move(actions), context.settings().mapBase);
 }
 

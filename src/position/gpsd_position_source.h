@@ -15,6 +15,7 @@ public:
 
     SiteFix waitForFix(std::stop_token stop) override;
     std::string description() const override;
+    std::chrono::milliseconds waitLimit() const override { return rule_.wait; }
 
 private:
     GpsdAddress address_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <stdexcept>
 #include <stop_token>
 #include <string>
@@ -24,6 +25,8 @@ public:
     virtual SiteFix waitForFix(std::stop_token stop) = 0;
     /// The source in the operator's words, for progress messages: "gpsd on localhost:2947".
     virtual std::string description() const = 0;
+    /// The longest time waitForFix waits for a fix.
+    virtual std::chrono::milliseconds waitLimit() const = 0;
 };
 
 } // namespace survey

@@ -34,6 +34,7 @@ public:
         return *fix;
     }
     std::string description() const override { return "the test receiver"; }
+    std::chrono::milliseconds waitLimit() const override { return delay; }
 };
 
 } // namespace survey::testing
