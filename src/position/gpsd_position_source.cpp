@@ -115,7 +115,10 @@ SiteFix GpsdPositionSource::waitForFix(std::stop_token stop) {
         if (!firstEpoch && report.time)
             firstEpoch = report.time;
         if (auto why = refusal(report, rule_, system_clock::now())) {
-            lastRefusal = std::move(why);
+            // A report without a time is part of an epoch still coming in: it does not hide what was wrong
+            // with the last whole fix.
+            if (report.time || !lastRefusal)
+                lastRefusal = std::move(why);
             continue;
         }
         if (*report.time > *firstEpoch)

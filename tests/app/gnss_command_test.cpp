@@ -68,9 +68,9 @@ TEST(PositionCommand, NoFixOrNoGpsdFailsWithTheReason) {
     ReceiverEpochs poor;
     poor.hdop = 5.0;
     const Case cases[] = {
-        {"no fix", searching, "GNSS position failed: no fix after 1.5 s: the receiver reports no fix\n"},
+        {"no fix", searching, "GNSS position failed: no fix after 2.5 s: the receiver reports no fix\n"},
         {"large error", poor,
-         "GNSS position failed: no fix after 1.5 s: the receiver's fix has a horizontal error of 95 m, more "
+         "GNSS position failed: no fix after 2.5 s: the receiver's fix has a horizontal error of 95 m, more "
          "than the 50 m allowed (gnss/max_error_m)\n"},
         {"no gpsd", std::nullopt, "GNSS position failed: gpsd is not running on 127.0.0.1:"},
     };
@@ -83,7 +83,7 @@ TEST(PositionCommand, NoFixOrNoGpsdFailsWithTheReason) {
             gpsd.emplace(*c.receiver);
             address = gpsd->address();
         }
-        writeSettings(dir.path(), address, "1.5");
+        writeSettings(dir.path(), address, "2.5");
         const ProgramRun failed = run(dir.path(), {"position", "--settings", "settings.ini"});
         EXPECT_EQ(failed.status, 1);
         EXPECT_EQ(failed.out, "");

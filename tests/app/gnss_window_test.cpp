@@ -61,10 +61,11 @@ protected:
     std::string longitude() const { return window_->entryText(Entry::contact_no_field); }
     std::string status() const { return window_->statusLine()->plainText().toStdString(); }
     StatusLine::Look look() const { return window_->statusLine()->look(); }
-    /// Ctrl+G, and the short while a button takes to answer its shortcut.
+    /// Ctrl+G, and the short while a button takes to answer its shortcut: until the wait runs, at most 2 s.
     void pressCtrlG() {
         QTest::keyClick(window_.get(), Qt::Key_G, Qt::ControlModifier);
-        QTest::qWait(250);
+        for (int waited = 0; button("gnss")->isEnabled() && waited < 2000; waited += 20)
+            QTest::qWait(20);
     }
 
     /// Lets the event loop run until the wait has ended (the button takes presses again), at most `limit`;
@@ -159,7 +160,7 @@ TEST_F(GnssButtonTest, NoFixSaysWhyWithinTheWaitLimitAndKeepsTheEntries) {
 TEST_F(GnssButtonTest, DuringTheWaitProfileScanIsRefusedAndPressesAreIgnored) {
     auto source = std::make_shared<FakePositionSource>();
     source->fix = SiteFix{13.0827, 80.2707, FixMode::ThreeD, 4.0, 9, std::chrono::system_clock::now()};
-    source->delay = 1500ms;
+    source->delay = 20s;
     openWithSource(source);
 
     pressCtrlG();
@@ -175,6 +176,7 @@ TEST_F(GnssButtonTest, DuringTheWaitProfileScanIsRefusedAndPressesAreIgnored) {
     QTest::qWait(1100);
     EXPECT_EQ(status(), refusal) << "the countdown wrote over the refusal";
 
+    source->answerNow = true;
     waitForTheOutcome(5s);
     EXPECT_EQ(source->waits, 1) << "a repeated press started another wait";
     EXPECT_EQ(status(), "GNSS fix: 13.0827, 80.2707 \u00b14 m, 9 satellites, 3-D");
@@ -187,11 +189,12 @@ TEST_F(GnssButtonTest, AnEntryEditedDuringTheWaitKeepsTheOperatorsText) {
     auto source = std::make_shared<FakePositionSource>();
     source->fix = SiteFix{13.0827,      80.2707,      FixMode::TwoD,
                           std::nullopt, std::nullopt, std::chrono::system_clock::now()};
-    source->delay = 300ms;
+    source->delay = 20s;
     openWithSource(source);
 
     pressCtrlG();
     QTest::keyClicks(window_->entry(Entry::contact_no_field), "80.1");
+    source->answerNow = true;
     waitForTheOutcome(5s);
 
     EXPECT_EQ(latitude(), "");
