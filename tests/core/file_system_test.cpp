@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,10 +15,14 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/file_system.h"
+#include "core/utf8_path.h"
 #include "support/file_bytes.h"
+#ifndef _WIN32
 #include "support/small_disk.h"
+#endif
 #include "support/temp_dir.h"
 
 namespace survey {
@@ -77,12 +84,14 @@ TEST(AtomicFile, ReplacesOnlyWhenCompleteAndNeverWritesThroughALink) {
          "new"},
         {"an earlier file, dropped unfinished",
          [](const fs::path& f) { writeFile(f / "out.csv", "earlier"); }, false, nullptr, "earlier"},
+#ifndef _WIN32 // links need a privilege on Windows
         {"a link to another file",
          [](const fs::path& f) { fs::create_symlink(f.parent_path() / "victim.txt", f / "out.csv"); }, true,
          nullptr, "new"},
         {"a dangling link",
          [](const fs::path& f) { fs::create_symlink(f.parent_path() / "planted.txt", f / "out.csv"); }, true,
          nullptr, "new"},
+#endif
         {"a folder", [](const fs::path& f) { fs::create_directory(f / "out.csv"); }, true,
          "cannot write the test file: a folder of that name exists", ""},
     };
@@ -117,6 +126,7 @@ TEST(AtomicFile, ReplacesOnlyWhenCompleteAndNeverWritesThroughALink) {
     }
 }
 
+#ifndef _WIN32 // POSIX modes
 TEST(AtomicFile, NewFilesGetTheModeOrdinaryFilesGet) {
     testing::TempDir dir;
     const mode_t mask = ::umask(027);
@@ -126,6 +136,8 @@ TEST(AtomicFile, NewFilesGetTheModeOrdinaryFilesGet) {
     ASSERT_EQ(::stat((dir.path() / "out.pdf").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0640u);
 }
+
+#endif
 
 TEST(AtomicFile, SeeksBackToPatchEarlierBytes) {
     testing::TempDir dir;
@@ -141,6 +153,7 @@ TEST(AtomicFile, SeeksBackToPatchEarlierBytes) {
     EXPECT_EQ(readFile(dir.path() / "out.zip"), "header++++data!");
 }
 
+#ifndef _WIN32 // a tmpfs to fill
 TEST(AtomicFile, AFullDiskNamesItsCauseAndKeepsTheEarlierFile) {
     testing::TempDir dir;
     const testing::SmallDisk disk(dir.path() / "disk", "64k");
@@ -162,6 +175,8 @@ TEST(AtomicFile, AFullDiskNamesItsCauseAndKeepsTheEarlierFile) {
     EXPECT_EQ(namesIn(dir.path() / "disk"), (std::set<std::string>{"1.png"}));
 }
 
+#endif
+
 TEST(ExclusiveLock, ASecondLockIsRefusedUntilTheFirstGoes) {
     testing::TempDir dir;
     const fs::path lockFile = dir.path() / ".Acme.lock";
@@ -177,6 +192,7 @@ TEST(ExclusiveLock, ASecondLockIsRefusedUntilTheFirstGoes) {
     EXPECT_TRUE(ExclusiveLock::tryTake(lockFile).has_value());
 }
 
+#ifndef _WIN32 // links and pipes
 TEST(ExclusiveLock, ALinkOrAPipeAsTheLockFileIsRefused) {
     testing::TempDir dir;
     writeFile(dir.path() / "victim.txt", "victim");
@@ -198,6 +214,8 @@ TEST(ExclusiveLock, ALinkOrAPipeAsTheLockFileIsRefused) {
     }
     EXPECT_EQ(readFile(dir.path() / "victim.txt"), "victim");
 }
+
+#endif
 
 TEST(StaleTemporaries, OnlyOurTemporaryFilesAreRemoved) {
     testing::TempDir dir;
@@ -221,7 +239,9 @@ TEST(OwnFolder, OnlyARealFolderOfTheUserIsAccepted) {
     testing::TempDir dir;
     fs::create_directory(dir.path() / "existing");
     fs::create_directory(dir.path() / "elsewhere");
+#ifndef _WIN32
     fs::create_directory_symlink(dir.path() / "elsewhere", dir.path() / "link");
+#endif
     writeFile(dir.path() / "plain", "a file");
     struct Case {
         const char* name;
@@ -230,10 +250,12 @@ TEST(OwnFolder, OnlyARealFolderOfTheUserIsAccepted) {
     const Case cases[] = {
         {"missing", nullptr},
         {"existing", nullptr},
-        {"link", "cannot use the folder 'link': it is a symbolic link, not a real folder"},
         {"plain", "cannot use the folder 'plain': it is not a folder"},
+#ifndef _WIN32
+        {"link", "cannot use the folder 'link': it is a symbolic link, not a real folder"},
         {"missing-parent/child",
          "cannot create the folder 'missing-parent/child': No such file or directory"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,6 +271,52 @@ TEST(OwnFolder, OnlyARealFolderOfTheUserIsAccepted) {
     EXPECT_TRUE(fs::is_empty(dir.path() / "elsewhere"));
 }
 
+TEST(FolderReading, EntriesAreListedAndReadAsTheyAreUnderTheirUtf8Names) {
+    testing::TempDir dir;
+    const fs::path folder = dir.path() / pathFromUtf8("M\xc3\xbcller");
+    fs::create_directory(folder);
+    fs::create_directory(folder / "sub");
+    writeFile(folder / "data.csv", "a,b\r\n");
+#ifndef _WIN32
+    fs::create_symlink("data.csv", folder / "link");
+#endif
+
+    EXPECT_EQ(listFolder(dir.path()).folders, std::vector<std::string>{"M\xc3\xbcller"});
+    const FolderListing listing = listFolder(folder);
+    EXPECT_EQ(listing.folders, std::vector<std::string>{"sub"});
+    std::set<std::string> files(listing.files.begin(), listing.files.end());
+#ifdef _WIN32
+    EXPECT_EQ(files, (std::set<std::string>{"data.csv"}));
+#else
+    EXPECT_EQ(files, (std::set<std::string>{"data.csv", "link"}));
+    EXPECT_EQ(linkTarget(folder / "link", entryInfo(folder / "link")), "data.csv");
+    EXPECT_EQ(entryInfo(folder / "link").kind, EntryInfo::Kind::Link);
+    EXPECT_THROW(InputFile(folder / "link"), std::runtime_error);
+#endif
+
+    EXPECT_EQ(entryInfo(folder).kind, EntryInfo::Kind::Folder);
+    EXPECT_EQ(entryInfo(folder).mode & 0170000, 0040000u);
+    const EntryInfo data = entryInfo(folder / "data.csv");
+    EXPECT_EQ(data.kind, EntryInfo::Kind::File);
+    EXPECT_EQ(data.mode & 0170000, 0100000u);
+    EXPECT_EQ(data.size, 5u);
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    EXPECT_LE(std::abs(data.modified - now), 60) << "modified " << data.modified << ", now " << now;
+
+    InputFile file(folder / "data.csv");
+    EXPECT_EQ(file.info().size, 5u);
+    char buffer[16];
+    std::string read;
+    while (const std::size_t count = file.read(buffer, 2))
+        read.append(buffer, count);
+    EXPECT_EQ(read, "a,b\r\n");
+    EXPECT_THROW(InputFile(folder / "sub"), std::runtime_error);
+    EXPECT_THROW(entryInfo(folder / "missing"), std::runtime_error);
+}
+
+#ifndef _WIN32 // POSIX owners
 TEST(OwnFolder, AnotherUsersFolderIsRefused) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "giving a folder to another user needs root";
@@ -264,6 +332,8 @@ TEST(OwnFolder, AnotherUsersFolderIsRefused) {
                   "cannot use the customer folder 'theirs': it belongs to another user (uid 65534)");
     }
 }
+
+#endif
 
 } // namespace
 } // namespace survey
