@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSvgGenerator>
 
 #include <qcustomplot.h>
 
@@ -13,6 +12,7 @@
 
 #include "core/file_system.h"
 
+#include "maps/figure_svg.h"
 #include "maps/png_file.h"
 #include "maps/terrace_view.h"
 
@@ -35,18 +35,6 @@ void paintFigure(QWidget& figure, QPaintDevice& device, QSize size, bool vector)
     } else {
         figure.render(&device);
     }
-}
-
-QByteArray svgDrawing(QWidget& figure, QSize size) {
-    QBuffer bytes;
-    bytes.open(QIODevice::WriteOnly);
-    QSvgGenerator svg;
-    svg.setOutputDevice(&bytes);
-    svg.setSize(size);
-    svg.setViewBox(QRect(QPoint(0, 0), size));
-    svg.setTitle(figure.windowTitle());
-    paintFigure(figure, svg, size, true);
-    return bytes.data();
 }
 
 QByteArray pdfDrawing(QWidget& figure, QSize size) {
@@ -77,13 +65,18 @@ void saveFigureAs(QWidget& figure, const std::filesystem::path& file) {
     const QSize size = figure.size();
     if (ending == ".png") {
         writeRgbaPng(renderFigure(figure, size), file);
-    } else if (ending == ".svg" || ending == ".pdf") {
-        const QByteArray bytes = ending == ".svg" ? svgDrawing(figure, size) : pdfDrawing(figure, size);
+    } else if ((ending == ".svg" && svgDrawingsAvailable()) || ending == ".pdf") {
+        const QByteArray bytes = ending == ".pdf"
+                                     ? pdfDrawing(figure, size)
+                                     : svgDrawing(figure.windowTitle(), size, [&](QPaintDevice& device) {
+                                           paintFigure(figure, device, size, true);
+                                       });
         writeFileAtomically(file, std::string_view(bytes.constData(), std::size_t(bytes.size())),
                             "the figure " + file.string());
     } else {
-        throw std::runtime_error("a figure is saved as .png, .svg or .pdf, not as " +
-                                 file.filename().string());
+        throw std::runtime_error(std::string("a figure is saved as ") +
+                                 (svgDrawingsAvailable() ? ".png, .svg or .pdf" : ".png or .pdf") +
+                                 ", not as " + file.filename().string());
     }
 }
 

@@ -12,12 +12,17 @@
 #include <exception>
 
 #include "maps/figure_image.h"
+#include "maps/figure_svg.h"
 
 namespace survey {
 
 namespace {
 
-const QString formats = QStringLiteral("PNG image (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)");
+QString formats() {
+    return svgDrawingsAvailable()
+               ? QStringLiteral("PNG image (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)")
+               : QStringLiteral("PNG image (*.png);;PDF document (*.pdf)");
+}
 
 // The ending of the name filter chosen in the dialog, e.g. ".svg".
 QString endingOf(const QString& filter) {
@@ -28,7 +33,7 @@ QString endingOf(const QString& filter) {
 void askAndSave(QWidget& figure) {
     QString chosenFilter;
     const QString suggested = QDir::current().filePath(figure.windowTitle() + QStringLiteral(".png"));
-    QString name = QFileDialog::getSaveFileName(&figure, QStringLiteral("Save figure"), suggested, formats,
+    QString name = QFileDialog::getSaveFileName(&figure, QStringLiteral("Save figure"), suggested, formats(),
                                                 &chosenFilter);
     if (name.isEmpty())
         return;
@@ -53,7 +58,9 @@ void equipFigureWindow(QWidget& figure) {
         auto* shortcut = new QShortcut(keys, &figure);
         QObject::connect(shortcut, &QShortcut::activated, &figure, &QWidget::close);
     }
-    auto* save = new QAction(QStringLiteral("Save figure as PNG, SVG or PDF…"), &figure);
+    auto* save = new QAction(svgDrawingsAvailable() ? QStringLiteral("Save figure as PNG, SVG or PDF…")
+                                                    : QStringLiteral("Save figure as PNG or PDF…"),
+                             &figure);
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     QObject::connect(save, &QAction::triggered, &figure, [&figure] { askAndSave(figure); });
     auto* close = new QAction(QStringLiteral("Close"), &figure);
