@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 
 namespace survey {
@@ -9,6 +10,9 @@ struct LocalTime {
     std::tm calendar{};
     int microsecond = 0;
 };
+
+/// `seconds` since 1970-01-01 UTC as local calendar time; an all-zero std::tm when it cannot be converted.
+std::tm localCalendar(std::int64_t seconds);
 
 /// Source of the current local time.
 class Clock {

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -159,8 +158,5 @@ private:
     std::intptr_t handle_;
     EntryInfo info_;
 };
-
-/// `seconds` since 1970-01-01 UTC as local calendar time; an all-zero std::tm when it cannot be converted.
-std::tm localTime(std::int64_t seconds);
 
 } // namespace survey

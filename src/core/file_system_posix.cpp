@@ -363,12 +363,4 @@ std::size_t InputFile::read(char* buffer, std::size_t size) {
     }
 }
 
-std::tm localTime(std::int64_t seconds) {
-    const std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    if (::localtime_r(&time, &local) == nullptr)
-        return std::tm{};
-    return local;
-}
-
 } // namespace survey

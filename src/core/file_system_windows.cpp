@@ -396,12 +396,4 @@ std::size_t InputFile::read(char* buffer, std::size_t size) {
     return count;
 }
 
-std::tm localTime(std::int64_t seconds) {
-    const std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    if (::localtime_s(&local, &time) != 0)
-        return std::tm{};
-    return local;
-}
-
 } // namespace survey

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/text_capture.h"
+
 namespace survey {
 
 namespace {
@@ -18,8 +20,6 @@ namespace {
 // jump that qhull takes on an error.
 struct QhullRun {
     qhT qh;
-    char* errorText = nullptr;
-    std::size_t errorSize = 0;
     FILE* errorFile = nullptr;
 };
 
@@ -43,8 +43,7 @@ void freeQhull(QhullRun* run) {
     qh_memfreeshort(&run->qh, &curlong, &totlong);
 }
 
-std::string firstLine(const char* text, std::size_t size) {
-    std::string line(text ? text : "", text ? size : 0);
+std::string firstLine(std::string line) {
     const auto end = line.find('\n');
     if (end != std::string::npos)
         line.erase(end);
@@ -132,17 +131,15 @@ Triangulation delaunay(std::span<const double> u, std::span<const double> v) {
         coordinates.push_back(unitSpan(p.v, *vLow, *vHigh));
     }
 
+    TextCapture errors;
     QhullRun run;
-    run.errorFile = open_memstream(&run.errorText, &run.errorSize);
+    run.errorFile = errors.stream();
     qh_zero(&run.qh, run.errorFile);
     const int code = runQhull(&run, static_cast<int>(u.size()), coordinates.data());
     if (code == 0)
         result.triangles = collectTriangles(&run.qh, result.points);
     freeQhull(&run);
-    if (run.errorFile)
-        std::fclose(run.errorFile);
-    const std::string message = firstLine(run.errorText, run.errorSize);
-    std::free(run.errorText);
+    const std::string message = firstLine(errors.text());
     if (code != 0)
         throw std::runtime_error("triangulation failed: " + message);
     if (result.triangles.empty())

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/file_system.h"
 #include "core/utf8_path.h"
 
@@ -51,17 +52,22 @@ void checkUtf8(const std::string& name) {
         throw std::runtime_error("cannot archive '" + name + "': its name is not valid UTF-8");
 }
 
+// minizip's date fields are unsigned in some releases and int in others.
+tm_zip dosFields(int second, int minute, int hour, int day, int month, int year) {
+    using Field = decltype(tm_zip::tm_sec);
+    return tm_zip{static_cast<Field>(second), static_cast<Field>(minute), static_cast<Field>(hour),
+                  static_cast<Field>(day),    static_cast<Field>(month),  static_cast<Field>(year)};
+}
+
 /// The modification time in local time, held to the range the MS-DOS date form can express.
 tm_zip dosTime(const EntryInfo& entry) {
-    const std::tm local = localTime(entry.modified);
+    const std::tm local = localCalendar(entry.modified);
     const int year = local.tm_year + 1900;
     if (year < 1980)
-        return tm_zip{0, 0, 0, 1, 0, 1980};
+        return dosFields(0, 0, 0, 1, 0, 1980);
     if (year > 2107)
-        return tm_zip{58, 59, 23, 31, 11, 2107};
-    return tm_zip{static_cast<uInt>(local.tm_sec),  static_cast<uInt>(local.tm_min),
-                  static_cast<uInt>(local.tm_hour), static_cast<uInt>(local.tm_mday),
-                  static_cast<uInt>(local.tm_mon),  static_cast<uInt>(year)};
+        return dosFields(58, 59, 23, 31, 11, 2107);
+    return dosFields(local.tm_sec, local.tm_min, local.tm_hour, local.tm_mday, local.tm_mon, year);
 }
 
 /// minizip's stream functions over an AtomicFile. minizip is C, so nothing may throw through it: the first

@@ -231,7 +231,7 @@ TEST_F(WindowsWlanTest, EachRefusalEndsTheLinkWithWindowsErrorText) {
          {Case{"WlanOpenHandle", ERROR_SERVICE_NOT_ACTIVE, 1},
           Case{"WlanEnumInterfaces", ERROR_ACCESS_DENIED, 2},
           Case{"WlanGetProfileList", ERROR_NOT_ENOUGH_MEMORY, 3},
-          Case{"WlanDisconnect", ERROR_INVALID_STATE, 4}, Case{"WlanQueryInterface", ERROR_NOT_FOUND, 5},
+          Case{"WlanDisconnect", ERROR_INVALID_HANDLE, 4}, Case{"WlanQueryInterface", ERROR_NOT_FOUND, 5},
           Case{"WlanSetProfile", ERROR_ACCESS_DENIED, 6}, Case{"WlanGetProfile", ERROR_NOT_FOUND, 7},
           Case{"WlanConnect", ERROR_INVALID_PARAMETER, 8}}) {
         SCOPED_TRACE(c.function);
