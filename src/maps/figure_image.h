@@ -19,8 +19,9 @@ inline constexpr QSize wideFigureSize{960, 528};
 QImage renderFigure(QWidget& figure, QSize size);
 
 /// Saves a figure at its window's size in the format its file name ends with: ".png" (8 bits per channel
-/// with alpha, on opaque white), ".svg" (where svgDrawingsAvailable()) or ".pdf" (vector drawings). The file appears only complete, as every
-/// output file does. Throws std::runtime_error naming the file for another ending or a failed write.
+/// with alpha, on opaque white), ".svg" (where svgDrawingsAvailable()) or ".pdf" (vector drawings). The file
+/// appears only complete, as every output file does. Throws std::runtime_error naming the file for another
+/// ending or a failed write.
 void saveFigureAs(QWidget& figure, const std::filesystem::path& file);
 
 } // namespace survey
