@@ -293,19 +293,10 @@ EntryInfo entryInfo(const std::filesystem::path& path) {
 
 FolderListing listFolder(const std::filesystem::path& folder) {
     const std::string what = "cannot list '" + folder.string() + "'";
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        failReading(what, errno);
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        failReading(what, error);
-    }
-    const std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, ::closedir);
+    const FolderStream dir(folder, what);
     FolderListing listing;
     errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;

@@ -43,6 +43,24 @@ void requireRealFolder(const std::filesystem::path& folder, const std::string& w
         throw std::runtime_error(what + ": " + utf8FromPath(folder) + " is not a folder");
 }
 
+/// Calls `visit` for each entry directly inside the real folder `folder` ("." and ".." included).
+template <typename Visit>
+void forEachEntry(const std::filesystem::path& folder, const std::string& what, Visit visit) {
+    requireRealFolder(folder, what);
+    WIN32_FIND_DATAW entry{};
+    const std::filesystem::path pattern = folder / L"*";
+    const HANDLE search =
+        ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        fail(what, ::GetLastError());
+    const std::unique_ptr<void, BOOL (*)(HANDLE)> closer(search, ::FindClose);
+    do
+        visit(entry);
+    while (::FindNextFileW(search, &entry));
+    if (::GetLastError() != ERROR_NO_MORE_FILES)
+        fail(what, ::GetLastError());
+}
+
 std::unique_ptr<char[]> tokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind) {
     DWORD size = 0;
     ::GetTokenInformation(token, kind, nullptr, 0, &size);
@@ -268,28 +286,13 @@ ExclusiveLock& ExclusiveLock::operator=(ExclusiveLock&& other) noexcept {
 
 void removeStaleTemporaries(const std::filesystem::path& folder, std::optional<std::string_view> finalName) {
     const std::string what = "cannot clean up temporary files in " + utf8FromPath(folder);
-    requireRealFolder(folder, what);
-    WIN32_FIND_DATAW entry{};
-    const std::filesystem::path pattern = folder / L"*";
-    const HANDLE search =
-        ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE)
-        fail(what, ::GetLastError());
-    DWORD error = ERROR_SUCCESS;
-    do {
+    forEachEntry(folder, what, [&](const WIN32_FIND_DATAW& entry) {
         const bool regular =
             (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
         if (regular && isTemporaryName(utf8FromWide(entry.cFileName), finalName) &&
-            !::DeleteFileW((folder / entry.cFileName).c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
-            error = ::GetLastError();
-            break;
-        }
-    } while (::FindNextFileW(search, &entry));
-    if (error == ERROR_SUCCESS && ::GetLastError() != ERROR_NO_MORE_FILES)
-        error = ::GetLastError();
-    ::FindClose(search);
-    if (error != ERROR_SUCCESS)
-        fail(what, error);
+            !::DeleteFileW((folder / entry.cFileName).c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND)
+            fail(what, ::GetLastError());
+    });
 }
 
 namespace {
@@ -329,30 +332,18 @@ EntryInfo entryInfo(const std::filesystem::path& path) {
 }
 
 FolderListing listFolder(const std::filesystem::path& folder) {
-    const std::string what = "cannot list '" + utf8FromPath(folder) + "'";
-    requireRealFolder(folder, what);
-    WIN32_FIND_DATAW entry{};
-    const std::filesystem::path pattern = folder / L"*";
-    const HANDLE search =
-        ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE)
-        fail(what, ::GetLastError());
     FolderListing listing;
-    do {
+    forEachEntry(folder, "cannot list '" + utf8FromPath(folder) + "'", [&](const WIN32_FIND_DATAW& entry) {
         const std::wstring_view name = entry.cFileName;
         if (name == L"." || name == L"..")
-            continue;
+            return;
         const EntryInfo info = infoFromAttributes(entry.dwFileAttributes, entry.ftLastWriteTime,
                                                   entry.nFileSizeHigh, entry.nFileSizeLow);
         if (info.kind == EntryInfo::Kind::Folder)
             listing.folders.push_back(utf8FromWide(name));
         else if (info.kind != EntryInfo::Kind::Other)
             listing.files.push_back(utf8FromWide(name));
-    } while (::FindNextFileW(search, &entry));
-    const DWORD error = ::GetLastError();
-    ::FindClose(search);
-    if (error != ERROR_NO_MORE_FILES)
-        fail(what, error);
+    });
     return listing;
 }
 

@@ -21,6 +21,16 @@ public:
     std::string address() const;
 
 private:
+    // The answer to every request, and how long one client may take to send its request before it is
+    // dropped.
+    static constexpr char reply[] = "HTTP/1.1 200 OK\r\n"
+                                    "Content-Type: text/plain\r\n"
+                                    "Content-Length: 2\r\n"
+                                    "Connection: close\r\n"
+                                    "\r\n"
+                                    "OK";
+    static constexpr int requestTimeoutMs = 5000;
+
     void serve();
 
 #ifdef _WIN32

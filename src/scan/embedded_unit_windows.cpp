@@ -13,16 +13,6 @@ namespace survey {
 
 namespace {
 
-constexpr const char reply[] = "HTTP/1.1 200 OK\r\n"
-                               "Content-Type: text/plain\r\n"
-                               "Content-Length: 2\r\n"
-                               "Connection: close\r\n"
-                               "\r\n"
-                               "OK";
-
-// How long one client may take to send its request before it is dropped.
-constexpr int requestTimeoutMs = 5000;
-
 [[noreturn]] void failWithSocketError(const char* what) {
     throw std::runtime_error(std::string("embedded unit: ") + what + ": " +
                              windowsErrorText(static_cast<unsigned long>(::WSAGetLastError())));
