@@ -1,12 +1,17 @@
 // drawProfileMaps on a depth-300 profile: read the data file, triangulate, draw, save four PNG files.
 // The files are encoded and written on a worker thread: the CPU time is the whole process's.
+// renderFourFigures draws the four figures of such a profile into images and nothing else: the part of a
+// scan that must run on the GUI thread, one figure after the other.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QWidget>
 
 #include <filesystem>
 #include <sstream>
 
+#include "maps/figure_image.h"
+#include "maps/figure_registry.h"
 #include "maps/profile_fixture.h"
 #include "maps/profile_maps.h"
 #include "support/temp_dir.h"
@@ -28,6 +33,28 @@ void drawProfileMapsDepth300(benchmark::State& run) {
     }
 }
 BENCHMARK(drawProfileMapsDepth300)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
+
+void renderFourFigures(benchmark::State& run) {
+    survey::testing::TempDir dir;
+    const std::filesystem::path folder = dir.path() / "Bench";
+    std::filesystem::create_directories(folder);
+    survey::testing::writeText(folder / "Bench.csv", survey::testing::profileCsv(300, 11));
+    std::ostringstream out;
+    survey::drawProfileMaps(survey::testing::stateFor(folder.string(), "Bench"), out);
+    const std::vector<QWidget*> figures = survey::openFigures();
+    if (figures.size() != 4)
+        run.SkipWithError("the maps step left no four figures");
+    for (auto _ : run)
+        for (QWidget* figure : figures)
+            benchmark::DoNotOptimize(survey::renderFigure(*figure, figure->size()));
+    survey::discardProfileMaps();
+}
+BENCHMARK(renderFourFigures)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()

@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "maps/figure_font.h"
 #include "maps/figure_registry.h"
 #include "maps/filled_bands_plottable.h"
 
@@ -42,12 +43,6 @@ QCPItemText* figureText(QCustomPlot& plot, const QString& text, int pixelSize) {
 }
 
 } // namespace
-
-QFont figureFont(int pixelSize) {
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 QCustomPlot* createPlotFigure(const QString& windowTitle, QSize size) {
     auto plot = std::make_unique<QCustomPlot>();

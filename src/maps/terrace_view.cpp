@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "maps/plot_figure.h"
+#include "maps/figure_font.h"
 
 namespace survey {
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "maps/figure_font.h"
 #include "maps/profile_maps.h"
 #include "report/result_archive.h"
 #include "report/survey_report.h"
@@ -33,6 +34,8 @@ bool scanForMaps(SurveyState& state, FormView& form, ScanServices& services) {
         form.showError(emptyFormMessage);
         return false;
     }
+    // The font is looked up while the unit is probed and the profile written.
+    const FigureFontPreload figureFont;
     InputFromUnit(form, state);
     const ExclusiveLock customerLock = customerFolderStep(state, services.settings);
     CsvRowWriter employee_writer = openProfileFile(profileFilePath(*state.path, *state.CustomerName));
