@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <stdexcept>
@@ -61,10 +62,15 @@ void rgbRow(const QImage& opaque, int y, unsigned char* out) {
 /// A deflate stream that appends its output to a string.
 class Deflater {
 public:
+    // Figures shrink to a few per cent of their pixels: the output starts small and grows when needed,
+    // instead of claiming (and zeroing) room for the worst case of incompressible input.
+    static constexpr std::size_t firstOutputSize = 64 * 1024;
+
     Deflater(int level, std::size_t expected) {
         if (deflateInit(&stream_, level) != Z_OK)
             throw std::runtime_error("cannot start compressing an image of the report");
-        out_.resize(deflateBound(&stream_, static_cast<uLong>(expected)));
+        out_.resize(
+            std::min<std::size_t>(deflateBound(&stream_, static_cast<uLong>(expected)), firstOutputSize));
     }
     ~Deflater() { deflateEnd(&stream_); }
     Deflater(const Deflater&) = delete;

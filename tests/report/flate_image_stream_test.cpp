@@ -14,9 +14,13 @@
 namespace survey {
 namespace {
 
-/// An opaque figure-like image: flat areas, a gradient and a noisy band, with an odd width.
+constexpr int width = 301;
+constexpr int height = 257;
+
+/// An opaque figure-like image: flat areas, a gradient and a noisy band, with an odd width. The noise
+/// compresses to more than the compressor's first output buffer, so that the buffer has to grow.
 QImage sampleImage() {
-    QImage image(301, 157, QImage::Format_ARGB32_Premultiplied);
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     unsigned noise = 12345;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
@@ -37,7 +41,7 @@ std::string documentWith(const std::function<HPDF_Image(HPDF_Doc)>& load) {
     HPDF_Page page = HPDF_AddPage(doc);
     HPDF_Image image = load(doc);
     EXPECT_NE(image, nullptr);
-    HPDF_Page_DrawImage(page, image, 10, 10, 301, 157);
+    HPDF_Page_DrawImage(page, image, 10, 10, width, height);
     HPDF_SaveToStream(doc);
     std::string bytes(HPDF_GetStreamSize(doc), '\0');
     auto size = static_cast<HPDF_UINT32>(bytes.size());
@@ -61,13 +65,14 @@ TEST(FlateImageStream, AtTheLibrarysLevelIsTheLibrarysOwnImageByteForByte) {
 
     const std::string own = documentWith([&](HPDF_Doc doc) {
         HPDF_SetCompressionMode(doc, HPDF_COMP_IMAGE);
-        return HPDF_LoadRawImageFromMem(doc, reinterpret_cast<const HPDF_BYTE*>(samples.data()), 301, 157,
-                                        HPDF_CS_DEVICE_RGB, 8);
+        return HPDF_LoadRawImageFromMem(doc, reinterpret_cast<const HPDF_BYTE*>(samples.data()), width,
+                                        height, HPDF_CS_DEVICE_RGB, 8);
     });
     const std::string ours =
         documentWith([&](HPDF_Doc doc) { return loadFlateImage(doc, deflateImage(image, 6)); });
 
     ASSERT_NE(own.find("/FlateDecode"), std::string::npos);
+    ASSERT_GT(deflateImage(image, 6).stream.size(), 64u * 1024);
     EXPECT_EQ(ours.size(), own.size());
     EXPECT_TRUE(ours == own) << "the image objects differ";
 }
