@@ -53,11 +53,19 @@ QByteArray pdfDrawing(QWidget& figure, QSize size) {
 
 } // namespace
 
-QImage renderFigure(QWidget& figure, QSize size) {
+QImage blankFigureImage(QSize size) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
-    paintFigure(figure, image, size, false);
     return image;
+}
+
+QImage renderFigure(QWidget& figure, QImage canvas) {
+    paintFigure(figure, canvas, canvas.size(), false);
+    return canvas;
+}
+
+QImage renderFigure(QWidget& figure, QSize size) {
+    return renderFigure(figure, blankFigureImage(size));
 }
 
 void saveFigureAs(QWidget& figure, const std::filesystem::path& file) {

@@ -14,8 +14,15 @@ namespace survey {
 inline constexpr QSize depthFigureSize{960, 480};
 inline constexpr QSize wideFigureSize{960, 528};
 
-/// Draws a figure (a plot or a terrace view) into an image of `size` pixels on an opaque white background,
-/// in Format_ARGB32_Premultiplied. Runs on the thread that owns the figure.
+/// An opaque white image of `size` pixels in Format_ARGB32_Premultiplied: what a figure is drawn onto.
+/// Any thread may make one.
+QImage blankFigureImage(QSize size);
+
+/// Draws a figure (a plot or a terrace view) onto `canvas`, an image from blankFigureImage, at the
+/// canvas's size, and returns it. Runs on the thread that owns the figure.
+QImage renderFigure(QWidget& figure, QImage canvas);
+
+/// Draws a figure into a new blank image of `size` pixels.
 QImage renderFigure(QWidget& figure, QSize size);
 
 /// Saves a figure at its window's size in the format its file name ends with: ".png" (8 bits per channel

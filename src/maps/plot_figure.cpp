@@ -6,7 +6,6 @@
 #include <memory>
 #include <stdexcept>
 
-#include "maps/figure_font.h"
 #include "maps/figure_registry.h"
 #include "maps/filled_bands_plottable.h"
 
@@ -43,6 +42,12 @@ QCPItemText* figureText(QCustomPlot& plot, const QString& text, int pixelSize) {
 }
 
 } // namespace
+
+QFont figureFont(int pixelSize) {
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(pixelSize);
+    return font;
+}
 
 QCustomPlot* createPlotFigure(const QString& windowTitle, QSize size) {
     auto plot = std::make_unique<QCustomPlot>();

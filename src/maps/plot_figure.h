@@ -12,8 +12,12 @@
 #include "maps/triangulation.h"
 
 class QCustomPlot;
+class QFont;
 
 namespace survey {
+
+/// The font of the figures' texts, at a pixel size so that images come out the same on every screen.
+QFont figureFont(int pixelSize);
 
 /// A new hidden figure with one 2-D plot area and no axis labels, taken into the set of open figures.
 /// `size` is the size of its window and of its image.

@@ -1,5 +1,7 @@
 #include "profile_maps.h"
 
+#include <QFontMetrics>
+
 #include <qcustomplot.h>
 
 #include <algorithm>
@@ -29,6 +31,10 @@ namespace survey {
 namespace {
 
 constexpr double minCircleRatio = 0.1;
+
+// The image sizes of figures 1 to 4.
+constexpr std::array<QSize, 4> figureSizes = {depthFigureSize, wideFigureSize, wideFigureSize,
+                                              wideFigureSize};
 
 struct ResSpan {
     double smallest = 0;
@@ -74,21 +80,22 @@ TerraceView* drawTerraces(const ProfileData& data, const Triangulation& mesh,
 
 struct FigureFile {
     QWidget* figure;
-    QSize size;
     const char* name;
 };
 
 // Each figure is drawn here while a worker thread encodes and writes the one before. The files are written
 // in order, and none after one that fails, so a failure leaves what saving one by one would have left.
 void saveFigures(const std::array<FigureFile, 4>& figures, const std::string& folder,
-                 const FigureHandOff& handOff) {
+                 const FigureHandOff& handOff, MapsHeadStart* headStart) {
     SerialWorker writer;
     std::vector<std::future<void>> written;
     auto failed = std::make_shared<std::atomic<bool>>(false);
-    for (const FigureFile& figure : figures) {
+    for (std::size_t k = 0; k < figures.size(); ++k) {
+        const FigureFile& figure = figures[k];
         if (*failed)
             break;
-        QImage image = renderFigure(*figure.figure, figure.size);
+        QImage image = renderFigure(*figure.figure, headStart ? headStart->blankImage(static_cast<int>(k) + 1)
+                                                              : blankFigureImage(figureSizes[k]));
         written.push_back(writer.post([image, file = pathFromUtf8(folder + "/" + figure.name), failed] {
             if (*failed)
                 return;
@@ -108,7 +115,20 @@ void saveFigures(const std::array<FigureFile, 4>& figures, const std::string& fo
 
 } // namespace
 
-void drawProfileMaps(const SurveyState& state, std::ostream& out, const FigureHandOff& handOff) {
+MapsHeadStart::MapsHeadStart() {
+    // Qt's font database is shared by all threads and filled on first use; fonts may be used off the GUI
+    // thread.
+    worker_.post([] { QFontMetrics(figureFont(14)).height(); });
+    for (std::size_t k = 0; k < figureSizes.size(); ++k)
+        blankImages_[k] = worker_.post([size = figureSizes[k]] { return blankFigureImage(size); });
+}
+
+QImage MapsHeadStart::blankImage(int number) {
+    return blankImages_.at(static_cast<std::size_t>(number - 1)).get();
+}
+
+void drawProfileMaps(const SurveyState& state, std::ostream& out, const FigureHandOff& handOff,
+                     MapsHeadStart* headStart) {
     if (!state.path || !state.CustomerName)
         throw std::logic_error("profile maps: the customer folder is not set");
     const std::string folder = *state.path;
@@ -162,11 +182,9 @@ void drawProfileMaps(const SurveyState& state, std::ostream& out, const FigureHa
     addColourBar(*depthFigure, levels, labels, state.colourscheme);
     addColourBar(*latLongFigure, levels, labels, state.lcolourscheme);
 
-    saveFigures({{{depthFigure, depthFigureSize, "1.png"},
-                  {latLongFigure, wideFigureSize, "2.png"},
-                  {lineFigure, wideFigureSize, "3.png"},
-                  {terraces, wideFigureSize, "4.png"}}},
-                folder, handOff);
+    saveFigures(
+        {{{depthFigure, "1.png"}, {latLongFigure, "2.png"}, {lineFigure, "3.png"}, {terraces, "4.png"}}},
+        folder, handOff, headStart);
 }
 
 } // namespace survey

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "maps/figure_font.h"
+#include "maps/plot_figure.h"
 
 namespace survey {
 

@@ -3,7 +3,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "maps/figure_font.h"
 #include "maps/profile_maps.h"
 #include "report/result_archive.h"
 #include "report/survey_report.h"
@@ -34,8 +33,7 @@ bool scanForMaps(SurveyState& state, FormView& form, ScanServices& services) {
         form.showError(emptyFormMessage);
         return false;
     }
-    // The font is looked up while the unit is probed and the profile written.
-    const FigureFontPreload figureFont;
+    MapsHeadStart mapsHeadStart;
     InputFromUnit(form, state);
     const ExclusiveLock customerLock = customerFolderStep(state, services.settings);
     CsvRowWriter employee_writer = openProfileFile(profileFilePath(*state.path, *state.CustomerName));
@@ -49,9 +47,10 @@ bool scanForMaps(SurveyState& state, FormView& form, ScanServices& services) {
     employee_writer.close();
     announceStep(services, "Drawing maps…");
     ReportFigures figures;
-    drawProfileMaps(state, services.out, [&figures](const std::string& file, QImage image) {
-        figures.add(file, std::move(image));
-    });
+    drawProfileMaps(
+        state, services.out,
+        [&figures](const std::string& file, QImage image) { figures.add(file, std::move(image)); },
+        &mapsHeadStart);
     announceStep(services, "Writing the report…");
     writeSurveyReport(state, services.settings, services.clock, services.out, &figures);
     if (services.showFigures) {
