@@ -6,7 +6,14 @@ run in pairs, interleaved (A B, then B A, ...), with the same seed in separate f
 same machine load; each pair's data file and images must be byte-identical and the images embedded in the
 two reports must decode to the same pixels. Instruction counts (callgrind, all threads) do not depend on
 the load of the machine and can be added with --instructions.
+
+--floor sets the new program's median wall time against a floor for the job on this machine: starting
+and ending a process that loads the program's libraries (the median of as many `--version` runs), plus
+drawing the four figures on one thread, as bench_maps times it (warm caches, no encoding). Compression
+and writing run on the other core and are left out, so the floor is on the low side.
 """
+
+import json
 
 import argparse
 import os
@@ -68,6 +75,24 @@ def instructions(program, folder):
     return None
 
 
+def version_wall(program):
+    start = time.perf_counter()
+    subprocess.run([str(program), "--version"], check=True, stdout=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
+def drawing_ms(bench_maps):
+    """The median wall time of drawing the four figures, from bench_maps."""
+    result = subprocess.run([str(bench_maps), "--benchmark_filter=renderFourFigures", "--benchmark_format=json"],
+                            check=True, capture_output=True, text=True,
+                            env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+    for entry in json.loads(result.stdout)["benchmarks"]:
+        if entry.get("aggregate_name") == "median":
+            assert entry["time_unit"] == "ms"
+            return entry["real_time"]
+    sys.exit("whole_scan: bench_maps reported no median")
+
+
 def summary(name, runs):
     walls, cpus, rss = zip(*runs)
     return (f"{name}: median wall {statistics.median(walls) * 1000:.1f} ms, "
@@ -81,6 +106,9 @@ def main():
     parser.add_argument("program", nargs="?", default=str(ROOT / "build/release/src/app/survey-form"))
     parser.add_argument("baseline", nargs="?", help="an earlier build to run in pairs with PROGRAM")
     parser.add_argument("--instructions", action="store_true", help="also count instructions (callgrind)")
+    parser.add_argument("--floor", action="store_true", help="also set the scan against the job's floor")
+    parser.add_argument("--bench-maps", default=str(ROOT / "build/release/bench/maps/bench_maps"),
+                        help="the bench_maps program for --floor")
     options = parser.parse_args()
 
     programs = {"new": Path(options.program).resolve()}
@@ -111,6 +139,13 @@ def main():
                 print(f"  new / baseline, median of the pairs' ratios: {what} {statistics.median(ratios):.3f}")
             print("  outputs: " + ("CSV and PNG files byte-identical, report images decode identically"
                                    if not problems else "; ".join(problems)))
+        if options.floor:
+            start = statistics.median(version_wall(programs["new"]) for _ in range(options.runs)) * 1000
+            drawing = drawing_ms(options.bench_maps)
+            wall = statistics.median(run[0] for run in results["new"]) * 1000
+            print(f"  floor: start and exit {start:.1f} ms (median of {options.runs} --version runs) + drawing "
+                  f"{drawing:.1f} ms (bench_maps) = {start + drawing:.1f} ms; new scan / floor "
+                  f"{wall / (start + drawing):.2f}")
         if options.instructions:
             for name, program in programs.items():
                 count = instructions(program, work / f"{name}-callgrind")
