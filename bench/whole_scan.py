@@ -13,9 +13,8 @@ drawing the four figures on one thread, as bench_maps times it (warm caches, no 
 and writing run on the other core and are left out, so the floor is on the low side.
 """
 
-import json
-
 import argparse
+import json
 import os
 import shutil
 import statistics

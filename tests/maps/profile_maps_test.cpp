@@ -7,7 +7,9 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <string>
 
 #include "maps/centre_band.h"
 #include "maps/profile_data.h"
@@ -90,6 +92,31 @@ TEST_F(DrawProfileMaps, HandsOverEachFigureAsItsImageFileShowsIt) {
         ASSERT_FALSE(saved.isNull());
         EXPECT_TRUE(saved.convertToFormat(QImage::Format_ARGB32) ==
                     image.convertToFormat(QImage::Format_ARGB32));
+    }
+}
+
+std::string fileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The head start only prepares work: the images, their sizes included, must not change by a byte with it.
+TEST_F(DrawProfileMaps, AHeadStartLeavesTheImagesAsTheyAre) {
+    for (const char* folder : {"plain", "head-start"}) {
+        std::filesystem::create_directories(folder);
+        testing::writeText(std::filesystem::path(folder) / "Acme.csv", testing::profileCsv(300, 3));
+    }
+    std::ostringstream out;
+    drawProfileMaps(testing::stateFor("plain", "Acme"), out);
+    discardProfileMaps();
+    MapsHeadStart headStart;
+    drawProfileMaps(testing::stateFor("head-start", "Acme"), out, {}, &headStart);
+
+    for (const char* file : {"1.png", "2.png", "3.png", "4.png"}) {
+        SCOPED_TRACE(file);
+        const std::string plain = fileBytes(std::filesystem::path("plain") / file);
+        ASSERT_FALSE(plain.empty());
+        EXPECT_TRUE(fileBytes(std::filesystem::path("head-start") / file) == plain);
     }
 }
 
