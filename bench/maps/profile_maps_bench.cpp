@@ -10,10 +10,11 @@
 #include <filesystem>
 #include <sstream>
 
+#include "geometry/profile_fixture.h"
 #include "maps/figure_image.h"
 #include "maps/figure_registry.h"
-#include "maps/profile_fixture.h"
 #include "maps/profile_maps.h"
+#include "maps/survey_state_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {

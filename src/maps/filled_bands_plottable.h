@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "maps/contour_bands.h"
+#include "geometry/contour_bands.h"
 
 namespace survey {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "maps/colour_map.h"
-#include "maps/contour_bands.h"
-#include "maps/triangulation.h"
+#include "geometry/colour_map.h"
+#include "geometry/contour_bands.h"
+#include "geometry/triangulation.h"
 
 class QCustomPlot;
 class QFont;

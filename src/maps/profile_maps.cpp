@@ -14,17 +14,17 @@
 
 #include "core/serial_worker.h"
 #include "core/utf8_path.h"
-#include "maps/centre_band.h"
-#include "maps/colour_map.h"
-#include "maps/contour_levels.h"
+#include "geometry/centre_band.h"
+#include "geometry/colour_map.h"
+#include "geometry/contour_levels.h"
+#include "geometry/flat_triangle_mask.h"
+#include "geometry/profile_data.h"
+#include "geometry/triangulation.h"
 #include "maps/figure_image.h"
 #include "maps/figure_window.h"
-#include "maps/flat_triangle_mask.h"
 #include "maps/plot_figure.h"
 #include "maps/png_file.h"
-#include "maps/profile_data.h"
 #include "maps/terrace_view.h"
-#include "maps/triangulation.h"
 
 namespace survey {
 

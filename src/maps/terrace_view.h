@@ -7,8 +7,8 @@
 #include <array>
 #include <vector>
 
-#include "maps/contour_bands.h"
-#include "maps/view_projection.h"
+#include "geometry/contour_bands.h"
+#include "geometry/view_projection.h"
 
 class QPainter;
 

@@ -11,11 +11,12 @@
 #include <sstream>
 #include <string>
 
-#include "maps/centre_band.h"
-#include "maps/profile_data.h"
+#include "geometry/centre_band.h"
+#include "geometry/profile_data.h"
+#include "geometry/profile_fixture.h"
 #include "maps/profile_maps.h"
-#include "profile_fixture.h"
 #include "support/temp_dir.h"
+#include "survey_state_fixture.h"
 
 namespace survey {
 namespace {

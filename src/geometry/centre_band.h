@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "maps/contour_bands.h"
-#include "maps/profile_data.h"
+#include "geometry/contour_bands.h"
+#include "geometry/profile_data.h"
 
 namespace survey {
 

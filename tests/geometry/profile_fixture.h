@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/decimal_text.h"
-#include "survey/survey_state.h"
 
 namespace survey::testing {
 
@@ -53,15 +52,6 @@ inline std::string profileCsv(std::int64_t depthRange, std::uint32_t seed, int d
         }
     }
     return text;
-}
-
-/// A survey record whose customer folder is `folder` (relative to the working folder) and whose customer
-/// is `customer`; the profile data file is then folder/customer.csv.
-inline SurveyState stateFor(const std::string& folder, const std::string& customer) {
-    SurveyState state;
-    state.CustomerName = customer;
-    state.path = folder;
-    return state;
 }
 
 } // namespace survey::testing

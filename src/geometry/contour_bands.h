@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-#include "maps/triangulation.h"
+#include "geometry/triangulation.h"
 
 namespace survey {
 

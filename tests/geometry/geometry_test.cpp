@@ -7,12 +7,12 @@
 #include <stdexcept>
 #include <vector>
 
-#include "maps/contour_bands.h"
-#include "maps/contour_levels.h"
-#include "maps/flat_triangle_mask.h"
-#include "maps/profile_data.h"
-#include "maps/triangulation.h"
-#include "maps/view_projection.h"
+#include "geometry/contour_bands.h"
+#include "geometry/contour_levels.h"
+#include "geometry/flat_triangle_mask.h"
+#include "geometry/profile_data.h"
+#include "geometry/triangulation.h"
+#include "geometry/view_projection.h"
 #include "profile_fixture.h"
 #include "support/temp_dir.h"
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "maps/profile_data.h"
+#include "geometry/profile_data.h"
 #include "profile_fixture.h"
 #include "support/temp_dir.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "maps/triangulation.h"
+#include "geometry/triangulation.h"
 
 namespace survey {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "maps/colour_map.h"
-#include "maps/contour_levels.h"
+#include "geometry/colour_map.h"
+#include "geometry/contour_levels.h"
 
 namespace survey {
 namespace {
