@@ -30,11 +30,13 @@
 #include "app/status_line.h"
 #include "app/window_front_end.h"
 #include "maps/figure_registry.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 namespace survey {
 
 namespace fs = std::filesystem;
+using testing::readFile;
 
 // Settings of a run: the simulated unit without waits, and the two links.
 inline constexpr const char* settingsText = "[unit]\n"
@@ -49,13 +51,6 @@ inline constexpr int figureWaitLimitMs = 60000;
 
 inline const std::vector<std::string> customerFiles{"Acme.csv", "1.png", "2.png",
                                                     "3.png",    "4.png", "Acme.pdf"};
-
-inline std::string readWholeFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 inline std::vector<std::string> split(const std::string& text, const std::string& separator) {
     std::vector<std::string> parts;
@@ -88,7 +83,7 @@ inline QString qPath(const fs::path& path) {
 
 inline void expectProfileFile(const fs::path& file) {
     SCOPED_TRACE(file.string());
-    const std::vector<std::string> lines = split(readWholeFile(file), "\r\n");
+    const std::vector<std::string> lines = split(readFile(file), "\r\n");
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "horizontal,vertical,Res,Latitude,Longitude");
     EXPECT_EQ(lines.back(), "") << "the last row ends with CR LF";
@@ -101,7 +96,7 @@ inline void expectProfileFile(const fs::path& file) {
 inline void expectPngs(const fs::path& folder) {
     const std::string signature("\x89PNG\r\n\x1a\n", 8);
     for (const char* name : {"1.png", "2.png", "3.png", "4.png"})
-        EXPECT_EQ(readWholeFile(folder / name).substr(0, 8), signature) << name;
+        EXPECT_EQ(readFile(folder / name).substr(0, 8), signature) << name;
 }
 
 /// The third page of the report as text.

@@ -38,7 +38,7 @@ constexpr const char* waitingSettingsText = "[unit]\n"
 std::map<std::string, std::string> snapshot(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& name : customerFiles)
-        files[name] = readWholeFile(folder / name);
+        files[name] = readFile(folder / name);
     return files;
 }
 
@@ -240,14 +240,14 @@ TEST_F(EndToEnd, ProfileScanThenRescanOfTheSameCustomer) {
 
     // Same customer again: Customer Name left empty, a new latitude.
     const std::map<std::string, std::string> first = snapshot(customerFolder());
-    const std::string firstArchive = readWholeFile(archive());
+    const std::string firstArchive = readFile(archive());
     type("sem_field", "300");
     type("form_no_field", "13.25");
 
     scanClosingFigures(
         [&] {
-            EXPECT_NE(readWholeFile(customerFolder() / "Acme.pdf"), first.at("Acme.pdf"));
-            EXPECT_EQ(readWholeFile(archive()), firstArchive)
+            EXPECT_NE(readFile(customerFolder() / "Acme.pdf"), first.at("Acme.pdf"));
+            EXPECT_EQ(readFile(archive()), firstArchive)
                 << "earlier archive touched before the figures closed";
         },
         [] {});
@@ -255,7 +255,7 @@ TEST_F(EndToEnd, ProfileScanThenRescanOfTheSameCustomer) {
     const std::map<std::string, std::string> second = snapshot(customerFolder());
     for (const auto& name : customerFiles)
         EXPECT_NE(second.at(name), first.at(name)) << name << " not replaced";
-    EXPECT_NE(readWholeFile(archive()), firstArchive) << "archive not replaced";
+    EXPECT_NE(readFile(archive()), firstArchive) << "archive not replaced";
     expectProfileFile(customerFolder() / "Acme.csv");
     expectPngs(customerFolder());
     const std::string secondReport = reportPage3(customerFolder() / "Acme.pdf");

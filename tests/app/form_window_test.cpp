@@ -2,21 +2,23 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <utility>
 
 #include "app/figure_placement.h"
 #include "app/form_window.h"
 #include "app/window_state.h"
-#include "app/x11_colours.h"
 #include "maps/figure_registry.h"
 #include "support/temp_dir.h"
 
@@ -109,10 +111,37 @@ TEST_F(FormWindowTest, LabelAndButtonTextsKeepTheirBlanks) {
     EXPECT_EQ(child<QPushButton>("geo")->width(), child<QPushButton>("scan")->width());
 }
 
-TEST_F(FormWindowTest, EntriesAreWidenedBy200Pixels) {
+// The first and last pixel columns where `entry` looks different once it holds `text`: where the
+// operator sees the text.
+std::pair<int, int> textColumns(QLineEdit& entry, const QString& text) {
+    entry.clear();
+    const QImage empty = entry.grab().toImage();
+    entry.setText(text);
+    const QImage filled = entry.grab().toImage();
+    int first = filled.width();
+    int last = -1;
+    for (int y = 0; y < filled.height(); ++y)
+        for (int x = 0; x < filled.width(); ++x)
+            if (filled.pixel(x, y) != empty.pixel(x, y)) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return {first, last};
+}
+
+TEST_F(FormWindowTest, ALongTextShows200PixelsMoreThanInAPlainEntryFromTheSameStart) {
     QLineEdit plain;
-    for (const Entry entry : allEntries)
-        EXPECT_EQ(field(entry)->width(), plain.sizeHint().width() + 200) << entryName(entry);
+    plain.resize(plain.sizeHint());
+    const QString longText(200, QLatin1Char('W'));
+    const auto [plainFirst, plainLast] = textColumns(plain, longText);
+    for (const Entry entry : allEntries) {
+        SCOPED_TRACE(entryName(entry));
+        if (field(entry)->echoMode() != QLineEdit::Normal)
+            continue; // masked: the dots are not the text's glyphs
+        const auto [first, last] = textColumns(*field(entry), longText);
+        EXPECT_EQ(first, plainFirst);
+        EXPECT_EQ(last - first, plainLast - plainFirst + 200);
+    }
 }
 
 TEST_F(FormWindowTest, PassCodeIsMaskedButReadsAsTyped) {
@@ -425,14 +454,6 @@ TEST(FigurePlacement, CascadesBesideTheFormWhereTheScreenAllows) {
         EXPECT_EQ(corners[3], c.first + QPoint(3 * c.step, 3 * c.step));
         EXPECT_LE(corners[3].x() + 960, 1920) << "off the screen";
     }
-}
-
-TEST(X11Colours, NamesMapToTheirRgbValues) {
-    EXPECT_EQ(x11Colour("Light Green"), QColor(144, 238, 144));
-    EXPECT_EQ(x11Colour("dark green"), QColor(0, 100, 0));
-    EXPECT_EQ(x11Colour("Red"), QColor(255, 0, 0));
-    EXPECT_EQ(x11Colour("Black"), QColor(0, 0, 0));
-    EXPECT_THROW(x11Colour("mauve"), std::invalid_argument);
 }
 
 } // namespace

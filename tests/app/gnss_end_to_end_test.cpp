@@ -38,7 +38,7 @@ TEST_F(GnssEndToEnd, ReceiverPositionReachesTheDataFileAndTheReportsMapLink) {
     scanClosingFigures([] {}, [] {});
 
     // The data file's coordinates run from one degree south-west of the site to one degree north-east.
-    const std::vector<std::string> lines = split(readWholeFile(customerFolder() / "Acme.csv"), "\r\n");
+    const std::vector<std::string> lines = split(readFile(customerFolder() / "Acme.csv"), "\r\n");
     ASSERT_GT(lines.size(), 2u);
     for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
         const std::vector<std::string> fields = split(lines[i], ",");

@@ -24,48 +24,32 @@ std::size_t entriesIn(const fs::path& folder) {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
 }
 
-QString utf8(const std::string& bytes) {
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-void runTable(const Case* begin, const Case* end) {
-    for (const Case* c = begin; c != end; ++c) {
-        SCOPED_TRACE(c->name);
-        testing::TempDir dir;
-        const fs::path work = dir.path() / "work";
-        fs::create_directories(work);
-        const testing::ProgramRun run =
-            testing::runSurveyForm(work, QStringList{"scan"} + c->arguments, dir.path() / "config");
-        EXPECT_EQ(run.status, c->status) << run.err;
-        EXPECT_NE(run.err.find(c->errPart), std::string::npos) << run.err;
-        EXPECT_EQ(entriesIn(work), 0u) << "the refused scan wrote into the working folder";
-        EXPECT_EQ(run.out, "") << "the refused scan got past its checks";
-    }
-}
-
-TEST(HostileEntries, CustomerAndReportNamesAreRefusedBeforeAnythingIsWritten) {
+// One refused entry per field, through the real executable: the refusal names the field and its cause and
+// comes before the scan writes anything. The character and length rules are tabled in the scan-check tests.
+TEST(HostileEntries, EachFieldsRefusalComesBeforeAnythingIsWritten) {
     const QStringList depth{"--depth", "300"};
     // QProcess passes arguments as UTF-8; bytes that are not UTF-8 are passed through the locale's
     // 8-bit fallback, which a test cannot rely on, so invalid UTF-8 is covered by the unit test.
     const Case cases[] = {
-        {"name outside Latin-1", QStringList{"--customer", "Acme €"} + depth, 1,
-         "Customer Name holds U+20AC"},
-        {"Devanagari name", QStringList{"--customer", utf8("\u0915\u0916")} + depth, 1, "U+0915"},
-        {"name with a line feed", QStringList{"--customer", "Acme\nEvil"} + depth, 1,
-         "Customer Name holds the control character U+000A"},
-        {"name with an escape sequence", QStringList{"--customer", "\x1b[2J"} + depth, 1, "U+001B"},
-        {"name with delete", QStringList{"--customer", "Acme\x7f"} + depth, 1, "U+007F"},
-        {"name too long for a file name", QStringList{"--customer", QString(240, 'a')} + depth, 1,
-         "Customer Name is 240 bytes long"},
-        {"long name in two-byte letters", QStringList{"--customer", QString(120, QChar(0xE9))} + depth, 1,
-         "is 240 bytes long"},
-        {"name dot dot", QStringList{"--customer", ".."} + depth, 1, "cannot be used as a folder name"},
+        {"customer name too long for a file name in two-byte letters",
+         QStringList{"--customer", QString(120, QChar(0xE9))} + depth, 1, "Customer Name is 240 bytes long"},
         {"surveyor outside Latin-1", QStringList{"--customer", "Acme", "--surveyor", "Zoë €"} + depth, 1,
          "Surveyor Name holds U+20AC"},
         {"location with a tab", QStringList{"--customer", "Acme", "--location", "North\tField"} + depth, 1,
          "Location Name holds the control character U+0009"},
     };
-    runTable(std::begin(cases), std::end(cases));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        const fs::path work = dir.path() / "work";
+        fs::create_directories(work);
+        const testing::ProgramRun run =
+            testing::runSurveyForm(work, QStringList{"scan"} + c.arguments, dir.path() / "config");
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.errPart), std::string::npos) << run.err;
+        EXPECT_EQ(entriesIn(work), 0u) << "the refused scan wrote into the working folder";
+        EXPECT_EQ(run.out, "") << "the refused scan got past its checks";
+    }
 }
 
 // Every whole number is a depth range the scan either draws or refuses with its cause; none crashes it.

@@ -13,11 +13,10 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -119,10 +118,9 @@ TEST(ProgramFaults, AClosedStandardOutputDoesNotStopTheScan) {
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
 
-    std::ostringstream err;
-    err << std::ifstream(errFile).rdbuf();
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << err.str();
-    EXPECT_EQ(WEXITSTATUS(status), 0) << err.str();
+    const std::string err = testing::readFile(errFile);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << err;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << err;
     EXPECT_TRUE(fs::exists(dir.path() / "Acme.zip"));
 }
 

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <sstream>
 
 #include "core/settings.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 namespace survey {
@@ -80,8 +80,7 @@ TEST(Settings, TheShippedExampleLoadsOnceTheUnitKeyIsSet) {
     fs::permissions(dir.path() / "secrets.ini", fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_NE(refusalOf(dir.path() / "settings.ini").find("unit/key"), std::string::npos);
 
-    std::ifstream example(fs::path(SURVEY_DATA_DIR) / "secrets.ini.example");
-    std::string secrets((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
+    std::string secrets = testing::readFile(fs::path(SURVEY_DATA_DIR) / "secrets.ini.example");
     secrets.replace(secrets.find("key=\n"), 5, "key=12345678\n");
     writeFile(dir.path() / "secrets.ini", secrets);
     const Settings s = loadSettingsFile(dir.path() / "settings.ini");

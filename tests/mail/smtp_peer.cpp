@@ -9,6 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/file_bytes.h"
+
 namespace survey::testing {
 
 namespace {
@@ -71,13 +73,6 @@ void runTool(const QString& program, const QStringList& arguments, const std::fi
                                  " failed: " + process.readAllStandardError().toStdString());
 }
 
-std::string readBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 const TestCertificates& testCertificates() {
     static const auto folder = std::make_unique<TempDir>();
     static const TestCertificates certificates = makeCertificates(folder->path());
@@ -120,7 +115,7 @@ SmtpPeer::~SmtpPeer() {
 }
 
 std::vector<std::string> SmtpPeer::events() const {
-    return lines(readBytes(folder_.path() / "events.log"));
+    return lines(readFile(folder_.path() / "events.log"));
 }
 
 bool SmtpPeer::waitForEvent(const std::string& event, int milliseconds) const {
@@ -138,7 +133,7 @@ bool SmtpPeer::waitForEvent(const std::string& event, int milliseconds) const {
 std::vector<std::string> SmtpPeer::messages() const {
     std::vector<std::string> result;
     for (int n = 1; std::filesystem::exists(folder_.path() / ("message-" + std::to_string(n) + ".eml")); ++n)
-        result.push_back(readBytes(folder_.path() / ("message-" + std::to_string(n) + ".eml")));
+        result.push_back(readFile(folder_.path() / ("message-" + std::to_string(n) + ".eml")));
     return result;
 }
 

@@ -59,7 +59,4 @@ private:
 /// Runs `program` with `arguments` and throws when it cannot start or exits with a failure.
 void runTool(const QString& program, const QStringList& arguments, const std::filesystem::path& folder);
 
-/// The whole file as bytes.
-std::string readBytes(const std::filesystem::path& file);
-
 } // namespace survey::testing

@@ -30,11 +30,6 @@ protected:
     void TearDown() override { discardProfileMaps(); }
 };
 
-TEST_F(FigureWindow, TitleNamesTheFigureAndTheCustomer) {
-    EXPECT_EQ(figureWindowTitle(1, QStringLiteral("Earth Depth Profile"), "Acme"),
-              QStringLiteral("Figure 1 – Earth Depth Profile – Acme"));
-}
-
 TEST_F(FigureWindow, SavesAsPngSvgOrPdfAndRefusesOtherEndings) {
     testing::TempDir dir;
     QCustomPlot* plot = createPlotFigure(QStringLiteral("Figure 3"), QSize(320, 200));

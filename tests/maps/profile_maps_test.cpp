@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -15,12 +16,14 @@
 #include "geometry/profile_data.h"
 #include "geometry/profile_fixture.h"
 #include "maps/profile_maps.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "survey_state_fixture.h"
 
 namespace survey {
 namespace {
 
+using testing::readFile;
 using testing::TempDir;
 using testing::WorkingFolder;
 
@@ -96,11 +99,6 @@ TEST_F(DrawProfileMaps, HandsOverEachFigureAsItsImageFileShowsIt) {
     }
 }
 
-std::string fileBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The head start only prepares work: the images, their sizes included, must not change by a byte with it.
 TEST_F(DrawProfileMaps, AHeadStartLeavesTheImagesAsTheyAre) {
     for (const char* folder : {"plain", "head-start"}) {
@@ -115,9 +113,9 @@ TEST_F(DrawProfileMaps, AHeadStartLeavesTheImagesAsTheyAre) {
 
     for (const char* file : {"1.png", "2.png", "3.png", "4.png"}) {
         SCOPED_TRACE(file);
-        const std::string plain = fileBytes(std::filesystem::path("plain") / file);
+        const std::string plain = readFile(std::filesystem::path("plain") / file);
         ASSERT_FALSE(plain.empty());
-        EXPECT_TRUE(fileBytes(std::filesystem::path("head-start") / file) == plain);
+        EXPECT_TRUE(readFile(std::filesystem::path("head-start") / file) == plain);
     }
 }
 
@@ -175,6 +173,20 @@ TEST_F(DrawProfileMaps, FiguresCarryTheirTextsAxesAndLine) {
         ASSERT_TRUE(ticker);
         EXPECT_EQ(ticker->ticks().size(), 12);
     }
+}
+
+TEST_F(DrawProfileMaps, EachFigureWindowIsTitledApartAndNamesTheCustomer) {
+    std::filesystem::create_directories("Acme Drilling");
+    testing::writeText("Acme Drilling/Acme Drilling.csv", testing::profileCsv(300, 3));
+    std::ostringstream out;
+    drawProfileMaps(testing::stateFor("Acme Drilling", "Acme Drilling"), out);
+    std::set<QString> titles;
+    for (QWidget* figure : openFigures()) {
+        EXPECT_TRUE(figure->windowTitle().contains(QStringLiteral("Acme Drilling")))
+            << figure->windowTitle().toStdString();
+        titles.insert(figure->windowTitle());
+    }
+    EXPECT_EQ(titles.size(), 4u) << "two figure windows share a title";
 }
 
 TEST_F(DrawProfileMaps, FailuresLeaveWhatWasDoneBefore) {

@@ -14,6 +14,7 @@
 #include "core/clock.h"
 #include "core/settings.h"
 #include "report/survey_report.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "survey/survey_state.h"
 
@@ -61,13 +62,6 @@ inline void writeFigure(const std::filesystem::path& file, QColor colour, int wi
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(colour);
     ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "PNG")) << file;
-}
-
-inline std::string readBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 /// A customer folder with the four figures in a fresh working folder, a survey record that names it,

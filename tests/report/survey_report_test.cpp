@@ -145,7 +145,7 @@ TEST_F(ReportFixture, IsThreeA4PagesInCoreFontsWithRgbFigures) {
         EXPECT_EQ(images[i].height, i == 1 ? 201 : 220);
     }
 
-    const std::string bytes = readBytes(reportFile());
+    const std::string bytes = readFile(reportFile());
     EXPECT_NE(bytes.find("/PageLayout /OneColumn"), std::string::npos);
     EXPECT_NE(bytes.find("/FitH"), std::string::npos);
     EXPECT_LT(bytes.size(), 20000u);
@@ -278,7 +278,7 @@ TEST_F(ReportFixture, EmbedsTheFiguresHandedOverInsteadOfDecodingTheFiles) {
 
 TEST_F(ReportFixture, FiguresHandedOverStillNeedTheirFiles) {
     writeReport();
-    const std::string earlier = readBytes(reportFile());
+    const std::string earlier = readFile(reportFile());
     struct Case {
         const char* name;
         std::function<void(const std::filesystem::path& folder)> spoil;
@@ -309,7 +309,7 @@ TEST_F(ReportFixture, FiguresHandedOverStillNeedTheirFiles) {
         } catch (const ReportError& error) {
             EXPECT_STREQ(error.what(), c.message);
         }
-        EXPECT_EQ(readBytes(reportFile()), earlier);
+        EXPECT_EQ(readFile(reportFile()), earlier);
         std::filesystem::remove_all(folder() / "1.png");
         writeFigures();
     }
@@ -393,7 +393,7 @@ TEST_F(ReportFixture, UnsetSurveyorPrintsAsEmptyText) {
 
 TEST_F(ReportFixture, AFailureLeavesTheEarlierReportAndNoOtherFile) {
     writeReport();
-    const std::string earlier = readBytes(reportFile());
+    const std::string earlier = readFile(reportFile());
     struct Case {
         const char* name;
         std::function<void(SurveyState&, Settings&, const std::filesystem::path& folder)> spoil;
@@ -430,7 +430,7 @@ TEST_F(ReportFixture, AFailureLeavesTheEarlierReportAndNoOtherFile) {
         } catch (const std::exception& error) {
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
         }
-        EXPECT_EQ(readBytes(reportFile()), earlier);
+        EXPECT_EQ(readFile(reportFile()), earlier);
         std::set<std::string> files;
         for (const auto& entry : std::filesystem::directory_iterator(folder()))
             files.insert(entry.path().filename().string());

@@ -34,7 +34,7 @@ TEST(ProfileFile, HeaderRowWithCrLfReplacesEarlierContent) {
         writer.close();
         EXPECT_THROW(writer.writeRow({"late"}), std::runtime_error);
     }
-    EXPECT_EQ(testing::readWholeFile(file),
+    EXPECT_EQ(testing::readFile(file),
               "horizontal,vertical,Res,Latitude,Longitude\r\n1.0,1.0,250,11.918249,79.194524\r\n");
 }
 

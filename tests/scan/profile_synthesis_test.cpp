@@ -80,7 +80,7 @@ protected:
     }
 
     std::filesystem::path file() const { return dir_.path() / "Acme.csv"; }
-    std::string fileText() const { return testing::readWholeFile(file()); }
+    std::string fileText() const { return testing::readFile(file()); }
     std::vector<Row> rows() const {
         auto lines = split(fileText(), "\r\n");
         EXPECT_EQ(lines.front(), "horizontal,vertical,Res,Latitude,Longitude");

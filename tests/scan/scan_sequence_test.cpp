@@ -46,8 +46,8 @@ TEST_F(ScanSequence, AFailedRescanKeepsTheEarlierDataFileAndOtherFiles) {
     std::ofstream(dir() / "Acme" / "Acme.csv") << "earlier data";
     form_.texts = {{Entry::name_field, "Acme"}};
     EXPECT_THROW(scan(), std::runtime_error);
-    EXPECT_EQ(testing::readWholeFile(dir() / "Acme" / "notes.txt"), "keep me");
-    EXPECT_EQ(testing::readWholeFile(dir() / "Acme" / "Acme.csv"), "earlier data");
+    EXPECT_EQ(testing::readFile(dir() / "Acme" / "notes.txt"), "keep me");
+    EXPECT_EQ(testing::readFile(dir() / "Acme" / "Acme.csv"), "earlier data");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir() / "Acme"), {}), 2);
 }
 
@@ -55,7 +55,7 @@ TEST_F(ScanSequence, PlainFileWhereTheFolderShouldBeIsRefusedAtTheFolderStep) {
     std::ofstream(dir() / "Acme") << "not a folder";
     form_.texts = {{Entry::name_field, "Acme"}, {Entry::sem_field, "300"}};
     EXPECT_THROW(scan(), std::runtime_error);
-    EXPECT_EQ(testing::readWholeFile(dir() / "Acme"), "not a folder");
+    EXPECT_EQ(testing::readFile(dir() / "Acme"), "not a folder");
     EXPECT_TRUE(pause_.waits.empty()) << "the unit link ran";
 }
 

@@ -16,17 +16,11 @@
 #include "scan/wifi/simulated_wifi.h"
 #include "scan/wifi/wifi_backend.h"
 #include "support/fake_form.h"
+#include "support/file_bytes.h"
 #include "support/recording_pause.h"
 #include "support/temp_dir.h"
 
 namespace survey::testing {
-
-inline std::string readWholeFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 /// A scan in a fresh working folder with the embedded settings, a simulated unit answering on loopback
 /// and a fake form.
