@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/site_position.h"
+#include "core/utf8_path.h"
 #include "mail/report_mail.h"
 #include "scan/scan_sequence.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 ActionOutcome scanOutcome(const SurveyState& state) {
     const std::string customer = state.CustomerName.value_or(std::string());
-    const std::string folder = std::filesystem::absolute(state.path.value_or(customer)).string();
+    const std::string folder = utf8FromPath(std::filesystem::absolute(state.path.value_or(customer)));
     return {"Profile Scan of " + customer + " finished: 6 files in " + folder + ", and the archive " +
                 customer + ".zip beside it",
             folder, false};

@@ -1,5 +1,7 @@
 #include "window_state.h"
 
+#include "core/utf8_path.h"
+
 #include <QSettings>
 #include <QWidget>
 
@@ -13,7 +15,7 @@ namespace {
 const QString geometryKey = QStringLiteral("form/geometry");
 
 QString qPath(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
+    return QString::fromStdString(utf8FromPath(path));
 }
 
 } // namespace
@@ -45,7 +47,7 @@ void saveFormGeometry(const QWidget& form, const std::filesystem::path& file, st
     state.setValue(geometryKey, form.saveGeometry());
     state.sync();
     if (error || state.status() != QSettings::NoError)
-        console << "The form's size and place could not be kept in " << file.string() << std::endl;
+        console << "The form's size and place could not be kept in " << utf8FromPath(file) << std::endl;
 }
 
 } // namespace survey

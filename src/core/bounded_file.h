@@ -5,15 +5,17 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/errors.h"
+
 namespace survey {
 
 /// Why a file could not be read by readBoundedFile.
 enum class FileFault { Missing, Folder, DanglingLink, NotRegular, TooLarge, SystemError };
 
 /// A file that cannot be read as a small regular file; the text names the path and the cause.
-class FileReadError : public std::runtime_error {
+class FileReadError : public EnvironmentError {
 public:
-    FileReadError(FileFault fault, const std::string& text) : std::runtime_error(text), fault_(fault) {}
+    FileReadError(FileFault fault, const std::string& text) : EnvironmentError(text), fault_(fault) {}
     FileFault fault() const { return fault_; }
 
 private:

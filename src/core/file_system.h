@@ -23,6 +23,9 @@ namespace survey {
 /// Bytes a temporary file name adds to the name of its final file: ".", ".tmp-" and six random characters.
 inline constexpr std::size_t temporaryNameExtra = 12;
 
+/// The file name length assumed where the file system does not tell it.
+inline constexpr std::size_t fallbackNameLimit = 255;
+
 /// Bytes the longest name a scan derives from a customer name adds to it: the temporary of the data file
 /// ".<customer>.csv.tmp-XXXXXX" (the archive's and the report's temporaries are as long).
 inline constexpr std::size_t longestDerivedNameExtra = 4 + temporaryNameExtra;
@@ -31,6 +34,9 @@ inline constexpr std::size_t longestDerivedNameExtra = 4 + temporaryNameExtra;
 constexpr std::size_t longestDerivedNameLength(std::string_view customer) {
     return customer.size() + longestDerivedNameExtra;
 }
+
+/// The longest file name, in bytes, that the file system of `folder` accepts; 255 when it cannot say.
+std::size_t fileNameLimit(const std::filesystem::path& folder);
 
 /// True when `name` (a bare file name) has the form of one of our temporary files, ".F.tmp-XXXXXX".
 /// When `finalName` is given, only temporaries of that final file count.

@@ -340,6 +340,11 @@ InputFile::InputFile(const std::filesystem::path& file)
     }
 }
 
+std::size_t fileNameLimit(const std::filesystem::path& folder) {
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : fallbackNameLimit;
+}
+
 InputFile::~InputFile() {
     ::close(static_cast<int>(handle_));
 }

@@ -375,6 +375,10 @@ InputFile::InputFile(const std::filesystem::path& file)
     }
 }
 
+std::size_t fileNameLimit(const std::filesystem::path&) {
+    return fallbackNameLimit;
+}
+
 InputFile::~InputFile() {
     ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }

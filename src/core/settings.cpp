@@ -18,31 +18,9 @@ namespace survey {
 
 namespace {
 
-constexpr std::array<std::string_view, 16> settingsKeys{"survey/default_surveyor",
-                                                        "unit/backend",
-                                                        "unit/address",
-                                                        "unit/probe_timeout_s",
-                                                        "unit/disconnect_pause_ms",
-                                                        "unit/join_pause_ms",
-                                                        "links/map_base",
-                                                        "links/maker_url",
-                                                        "mail/server",
-                                                        "mail/sender",
-                                                        "mail/recipient",
-                                                        "mail/ca_file",
-                                                        "mail/max_attachment_mb",
-                                                        "gnss/gpsd",
-                                                        "gnss/wait_s",
-                                                        "gnss/max_error_m"};
-constexpr std::array<std::string_view, 2> secretKeys{"unit/key", "mail/password"};
-
 constexpr double shortestProbeSeconds = 1;
 constexpr double longestProbeSeconds = 600;
 constexpr std::int64_t largestAttachmentMb = 1024;
-
-bool listed(const auto& keys, std::string_view key) {
-    return std::find(keys.begin(), keys.end(), key) != keys.end();
-}
 
 /// The values of one settings or secrets file, checked against the keys that file may hold.
 class IniValues {
@@ -50,13 +28,12 @@ public:
     IniValues(const std::filesystem::path& file, const std::string& text)
         : file_(utf8FromPath(file)), values_(parseIniText(text, file_)) {}
 
-    template <std::size_t N>
-    void refuseUnknownKeys(const std::array<std::string_view, N>& known, const char* otherFile,
-                           const auto& otherKeys) const {
+    /// Refuses a key that is not in `isKnown`, naming `otherFile` for one that `belongsElsewhere`.
+    void refuseUnknownKeys(auto isKnown, auto belongsElsewhere, const char* otherFile) const {
         for (const auto& [key, value] : values_) {
-            if (listed(known, key))
+            if (isKnown(key))
                 continue;
-            if (listed(otherKeys, key))
+            if (belongsElsewhere(key))
                 refuse(key, std::string("belongs in ") + otherFile);
             refuse(key, "unknown key");
         }
@@ -141,6 +118,103 @@ std::string backendName(UnitBackend backend) {
     return backend == UnitBackend::NetworkManager ? "networkmanager" : "wlan";
 }
 
+/// How one key's value is checked and where it goes in the settings.
+using ReadSetting = void (*)(const IniValues& ini, const std::string& key, Settings& settings);
+
+/// One key of the settings files.
+struct SettingKey {
+    std::string_view name; // "group/key"
+    bool secret;           // kept in secrets.ini
+    ReadSetting read;
+};
+
+constexpr std::int64_t longestPauseMs = 3'600'000;
+
+/// Every key, in the order the values are read: a key's check may rely on the keys before it.
+const std::array<SettingKey, 18> settingKeys{{
+    {"survey/default_surveyor", false,
+     [](const IniValues& ini, const std::string& key, Settings& s) { s.defaultSurveyor = ini.text(key); }},
+    {"unit/backend", false,
+     [](const IniValues& ini, const std::string& key, Settings& s) { s.unitBackend = ini.backend(key); }},
+    {"unit/address", false,
+     [](const IniValues& ini, const std::string& key, Settings& s) {
+         s.unitAddress = ini.httpAddress(key);
+         if (s.unitBackend != UnitBackend::Simulated)
+             ini.required(key, " with unit/backend=" + backendName(s.unitBackend));
+     }},
+    {"unit/probe_timeout_s", false,
+     [](const IniValues& ini, const std::string& key, Settings& s) {
+         if (auto seconds = ini.seconds(key, shortestProbeSeconds, longestProbeSeconds))
+             s.probeTimeoutSeconds = *seconds;
+     }},
+    {"unit/disconnect_pause_ms", false,
+     [](const IniValues& ini, const std::string& key, Settings& s) {
+         if (auto pause = ini.wholeNumber(key, 0, longestPauseMs))
+             s.disconnectPause = std::chrono::milliseconds(*pause);
+     }},
+    {"unit/join_pause_ms", false,
+     [](const IniValues& ini, const std::string& key, Settings& s) {
+         if (auto pause = ini.wholeNumber(key, 0, longestPauseMs))
+             s.joinPause = std::chrono::milliseconds(*pause);
+     }},
+    {"links/map_base", false,
+     [](const IniValues& ini, const std::string& key, Settings& s) { s.mapBase = ini.required(key); }},
+    {"links/maker_url", false,
+     [](const IniValues& ini, const std::string& key, Settings& s) { s.makerUrl = ini.required(key); }},
+    {"mail/server", false,
+     [](const IniValues& ini, const std::string& key, Settings& s) { s.mailServer = ini.text(key); }},
+    {"mail/sender", false,
+     [](const IniValues& ini, const std::string& key, Settings& s) { s.mailSender = ini.text(key); }},
+    {"mail/recipient", false,
+     [](const IniValues& ini, const std::string& key, Settings& s) { s.mailRecipient = ini.text(key); }},
+    {"mail/ca_file", false,
+     [](const IniValues& ini, const std::string& key, Settings& s) { s.mailCaFile = ini.text(key); }},
+    {"mail/max_attachment_mb", false,
+     [](const IniValues& ini, const std::string& key, Settings& s) {
+         if (auto megabytes = ini.wholeNumber(key, 1, largestAttachmentMb))
+             s.mailAttachmentLimit = static_cast<std::uintmax_t>(*megabytes) << 20;
+     }},
+    {"gnss/gpsd", false,
+     [](const IniValues& ini, const std::string& key, Settings& s) {
+         if (auto gpsd = ini.text(key))
+             s.gnssGpsd = *gpsd;
+     }},
+    {"gnss/wait_s", false,
+     [](const IniValues& ini, const std::string& key, Settings& s) {
+         if (auto wait = ini.seconds(key, 1, 600))
+             s.gnssWait = std::chrono::round<std::chrono::milliseconds>(std::chrono::duration<double>(*wait));
+     }},
+    {"gnss/max_error_m", false,
+     [](const IniValues& ini, const std::string& key, Settings& s) {
+         if (auto error = ini.number(key, 1, 10000, "metres"))
+             s.gnssMaxErrorM = *error;
+     }},
+    {"unit/key", true,
+     [](const IniValues& ini, const std::string& key, Settings& s) {
+         s.unitKey = ini.text(key);
+         if (s.unitBackend != UnitBackend::Simulated)
+             s.unitKey = ini.required(key, " with unit/backend=" + backendName(s.unitBackend));
+     }},
+    {"mail/password", true,
+     [](const IniValues& ini, const std::string& key, Settings& s) { s.mailPassword = ini.text(key); }},
+}};
+
+/// Whether `name` is one of the keys of the secrets file (`secret`) or of the settings file.
+bool isKey(std::string_view name, bool secret) {
+    return std::any_of(settingKeys.begin(), settingKeys.end(),
+                       [&](const SettingKey& key) { return key.name == name && key.secret == secret; });
+}
+
+/// Checks the keys of one file and reads their values into `settings`.
+void readKeys(const IniValues& ini, bool secrets, Settings& settings) {
+    ini.refuseUnknownKeys([&](const std::string& name) { return isKey(name, secrets); },
+                          [&](const std::string& name) { return isKey(name, !secrets); },
+                          secrets ? "settings.ini" : "secrets.ini");
+    for (const SettingKey& key : settingKeys)
+        if (key.secret == secrets)
+            key.read(ini, std::string(key.name), settings);
+}
+
 std::string readSettingsText(const std::filesystem::path& file) {
     try {
         BoundedFile read = readBoundedFile(file, settingsFileLimit);
@@ -168,44 +242,7 @@ void readSecrets(const std::filesystem::path& secrets, Settings& settings) {
     }
     if (others)
         throw SettingsError(utf8FromPath(secrets) + ": secrets file is " + *others);
-    const IniValues ini(secrets, text);
-    ini.refuseUnknownKeys(secretKeys, "settings.ini", settingsKeys);
-    settings.unitKey = ini.text("unit/key");
-    settings.mailPassword = ini.text("mail/password");
-    if (settings.unitBackend != UnitBackend::Simulated)
-        settings.unitKey =
-            ini.required("unit/key", " with unit/backend=" + backendName(settings.unitBackend));
-}
-
-void readValues(const IniValues& ini, Settings& settings) {
-    ini.refuseUnknownKeys(settingsKeys, "secrets.ini", secretKeys);
-    settings.defaultSurveyor = ini.text("survey/default_surveyor");
-    settings.unitBackend = ini.backend("unit/backend");
-    settings.unitAddress = ini.httpAddress("unit/address");
-    if (settings.unitBackend != UnitBackend::Simulated)
-        ini.required("unit/address", " with unit/backend=" + backendName(settings.unitBackend));
-    if (auto seconds = ini.seconds("unit/probe_timeout_s", shortestProbeSeconds, longestProbeSeconds))
-        settings.probeTimeoutSeconds = *seconds;
-    constexpr std::int64_t longestPauseMs = 3'600'000;
-    if (auto pause = ini.wholeNumber("unit/disconnect_pause_ms", 0, longestPauseMs))
-        settings.disconnectPause = std::chrono::milliseconds(*pause);
-    if (auto pause = ini.wholeNumber("unit/join_pause_ms", 0, longestPauseMs))
-        settings.joinPause = std::chrono::milliseconds(*pause);
-    settings.mapBase = ini.required("links/map_base");
-    settings.makerUrl = ini.required("links/maker_url");
-    settings.mailServer = ini.text("mail/server");
-    settings.mailSender = ini.text("mail/sender");
-    settings.mailRecipient = ini.text("mail/recipient");
-    settings.mailCaFile = ini.text("mail/ca_file");
-    if (auto megabytes = ini.wholeNumber("mail/max_attachment_mb", 1, largestAttachmentMb))
-        settings.mailAttachmentLimit = static_cast<std::uintmax_t>(*megabytes) << 20;
-    if (auto gpsd = ini.text("gnss/gpsd"))
-        settings.gnssGpsd = *gpsd;
-    if (auto wait = ini.seconds("gnss/wait_s", 1, 600))
-        settings.gnssWait =
-            std::chrono::round<std::chrono::milliseconds>(std::chrono::duration<double>(*wait));
-    if (auto error = ini.number("gnss/max_error_m", 1, 10000, "metres"))
-        settings.gnssMaxErrorM = *error;
+    readKeys(IniValues(secrets, text), true, settings);
 }
 
 } // namespace
@@ -217,7 +254,7 @@ std::filesystem::path defaultSettingsPath() {
 Settings loadSettingsFile(const std::filesystem::path& file) {
     Settings settings;
     settings.origin = utf8FromPath(file);
-    readValues(IniValues(file, readSettingsText(file)), settings);
+    readKeys(IniValues(file, readSettingsText(file)), false, settings);
     readSecrets(file.parent_path() / "secrets.ini", settings);
     return settings;
 }

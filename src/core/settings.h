@@ -8,12 +8,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/errors.h"
+
 namespace survey {
 
 /// A settings or secrets file that cannot be used; the text names the file and, where it applies, the key.
-class SettingsError : public std::runtime_error {
+class SettingsError : public EnvironmentError {
 public:
-    using std::runtime_error::runtime_error;
+    using EnvironmentError::EnvironmentError;
 };
 
 enum class UnitBackend { NetworkManager, WindowsWlan, Simulated };

@@ -10,6 +10,7 @@
 
 #include "core/decimal_text.h"
 #include "core/number_parsing.h"
+#include "core/utf8_path.h"
 
 namespace survey {
 
@@ -21,11 +22,11 @@ std::string readWholeFile(const std::filesystem::path& file) {
     errno = 0;
     std::ifstream in(file, std::ios::binary);
     if (!in)
-        throw std::runtime_error("cannot read the profile data file " + file.string() +
+        throw std::runtime_error("cannot read the profile data file " + utf8FromPath(file) +
                                  (errno ? std::string(": ") + std::strerror(errno) : std::string()));
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
-        throw std::runtime_error("cannot read the profile data file " + file.string());
+        throw std::runtime_error("cannot read the profile data file " + utf8FromPath(file));
     return text;
 }
 
@@ -72,7 +73,8 @@ std::vector<Row> parseCsv(const std::string& text, const std::filesystem::path& 
         }
     }
     if (quoted)
-        throw std::runtime_error("profile data file " + file.string() + ": a quoted field is not closed");
+        throw std::runtime_error("profile data file " + utf8FromPath(file) +
+                                 ": a quoted field is not closed");
     if (rowStarted || !field.empty()) {
         row.push_back(std::move(field));
         rows.push_back(std::move(row));
@@ -84,7 +86,7 @@ std::size_t columnIndex(const Row& header, const std::string& name, const std::f
     for (std::size_t i = 0; i < header.size(); ++i)
         if (header[i] == name)
             return i;
-    throw std::runtime_error("profile data file " + file.string() + " has no column \"" + name + "\"");
+    throw std::runtime_error("profile data file " + utf8FromPath(file) + " has no column \"" + name + "\"");
 }
 
 } // namespace
@@ -105,7 +107,8 @@ ProfileData readProfileData(const std::filesystem::path& file) {
         indices[c] = columnIndex(header, columns[c].first, file);
     for (std::size_t r = 1; r < rows.size(); ++r) {
         const Row& row = rows[r];
-        const std::string where = "profile data file " + file.string() + ", line " + std::to_string(r + 1);
+        const std::string where =
+            "profile data file " + utf8FromPath(file) + ", line " + std::to_string(r + 1);
         if (row.size() != header.size())
             throw std::runtime_error(where + ": " + std::to_string(row.size()) +
                                      " fields where the header has " + std::to_string(header.size()));

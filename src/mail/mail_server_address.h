@@ -10,7 +10,8 @@ struct MailServerAddress {
     int port = 587;
 };
 
-/// Reads the mail/server setting: a host with an optional ":port" (587 when none is given).
+/// Reads the mail/server setting by the rules of parseHostPort: a host with an optional ":port" (587 when
+/// none is given).
 /// Throws SettingsError naming mail/server for an empty host or a port outside 1 to 65535.
 MailServerAddress parseMailServer(const std::string& setting);
 

@@ -1,7 +1,5 @@
 #include "report_mail.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -15,6 +13,8 @@
 #include <vector>
 
 #include "core/bounded_file.h"
+#include "core/curl_session.h"
+#include "core/utf8_path.h"
 #include "mail/mail_server_address.h"
 #include "mail/mailbox.h"
 
@@ -28,9 +28,9 @@ constexpr const char* kAttachmentName = "profile.pdf";
 
 // A dead or silent server must not hold the window for minutes. The connect limit covers the whole
 // opening: TCP, greeting, STARTTLS and login.
-constexpr long kConnectTimeoutMs = 20'000;
+constexpr TransferLimits kTransferLimits{std::chrono::milliseconds(20'000),
+                                         std::chrono::milliseconds(120'000)};
 constexpr long kReplyTimeoutSeconds = 30;
-constexpr long kTransferTimeoutMs = 120'000;
 
 // Far above any certificate bundle, system or company.
 constexpr std::uintmax_t kCertificateFileLimit = 16u << 20;
@@ -39,9 +39,6 @@ constexpr std::uintmax_t kCertificateFileLimit = 16u << 20;
 // so each one gets its own connection.
 constexpr std::array<std::string_view, 3> kMechanisms{"CRAM-MD5", "PLAIN", "LOGIN"};
 
-struct EasyCleanup {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
 struct MimeCleanup {
     void operator()(curl_mime* mime) const { curl_mime_free(mime); }
 };
@@ -51,7 +48,6 @@ struct ListCleanup {
 struct UrlCleanup {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
-using Easy = std::unique_ptr<CURL, EasyCleanup>;
 using Mime = std::unique_ptr<curl_mime, MimeCleanup>;
 using List = std::unique_ptr<curl_slist, ListCleanup>;
 using Url = std::unique_ptr<CURLU, UrlCleanup>;
@@ -137,7 +133,7 @@ std::string readAttachment(std::uintmax_t limit) {
         return readBoundedFile(file, limit).bytes;
     } catch (const FileReadError& error) {
         if (error.fault() == FileFault::TooLarge)
-            throw MailError(file.string() + ": larger than the attachment limit of " +
+            throw MailError(utf8FromPath(file) + ": larger than the attachment limit of " +
                             std::to_string(limit >> 20) + " MiB (mail/max_attachment_mb); nothing was sent");
         throw MailError(std::string(error.what()) + "; nothing was sent");
     }
@@ -259,7 +255,7 @@ std::string systemRoots(CURL* easy) {
 class ReportDelivery {
 public:
     ReportDelivery(MailValues values, const std::string& attachment) : values_(std::move(values)) {
-        easy_.reset(curl_easy_init());
+        easy_ = makeCurlEasy();
         mime_.reset(easy_ ? curl_mime_init(easy_.get()) : nullptr);
         if (!easy_ || !mime_)
             throw MailError("cannot prepare the report mail: curl could not be initialised");
@@ -300,8 +296,6 @@ private:
         CURL* easy = easy_.get();
         setServer();
         setOption(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-        setOption(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        setOption(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         setTrustedRoots();
         setOption(easy, CURLOPT_USERNAME, values_.from.c_str());
         setOption(easy, CURLOPT_PASSWORD, values_.password.c_str());
@@ -310,10 +304,8 @@ private:
         setOption(easy, CURLOPT_MAIL_RCPT, recipients_.get());
         setOption(easy, CURLOPT_HTTPHEADER, topHeaders_.get());
         setOption(easy, CURLOPT_MIMEPOST, mime_.get());
-        setOption(easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+        check(setCommonOptions(easy, kTransferLimits, error_.data()), "transfer option");
         setOption(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, kReplyTimeoutSeconds);
-        setOption(easy, CURLOPT_TIMEOUT_MS, kTransferTimeoutMs);
-        setOption(easy, CURLOPT_NOSIGNAL, 1L);
         setOption(easy, CURLOPT_FORBID_REUSE, 1L);
         setOption(easy, CURLOPT_VERBOSE, 0L);
         setOption(easy, CURLOPT_HEADERFUNCTION, onReplyLine);
@@ -347,15 +339,13 @@ private:
     }
 
     CURLcode attempt(std::string_view mechanism, ServerReplies& replies) {
-        char error[CURL_ERROR_SIZE] = "";
         const std::string options = "AUTH=" + std::string(mechanism);
         setOption(easy_.get(), CURLOPT_LOGIN_OPTIONS, options.c_str());
         setOption(easy_.get(), CURLOPT_HEADERDATA, &replies);
         setOption(easy_.get(), CURLOPT_PREREQDATA, &replies);
-        setOption(easy_.get(), CURLOPT_ERRORBUFFER, error);
+        error_.fill('\0');
         const CURLcode code = curl_easy_perform(easy_.get());
-        detail_ = error;
-        setOption(easy_.get(), CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
+        detail_ = error_.data();
         return code;
     }
 
@@ -385,7 +375,8 @@ private:
     }
 
     MailValues values_;
-    Easy easy_;
+    std::array<char, CURL_ERROR_SIZE> error_{};
+    CurlEasy easy_;
     Mime mime_;
     Url url_;
     List topHeaders_;
@@ -394,8 +385,7 @@ private:
 };
 
 void initialiseCurl() {
-    static const CURLcode status = curl_global_init(CURL_GLOBAL_DEFAULT);
-    check(status, "library start-up");
+    check(startCurl(), "library start-up");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/errors.h"
 #include "core/settings.h"
 #include "survey/survey_state.h"
 
@@ -9,9 +10,9 @@ namespace survey {
 
 /// A report mail that could not be built or delivered; the text says which step failed and never holds the
 /// password.
-class MailError : public std::runtime_error {
+class MailError : public EnvironmentError {
 public:
-    using std::runtime_error::runtime_error;
+    using EnvironmentError::EnvironmentError;
 };
 
 /// Mails `profile.pdf` from the working folder to `state.toaddr` through `settings.mailServer`, with

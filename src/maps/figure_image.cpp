@@ -12,6 +12,7 @@
 
 #include "core/file_system.h"
 
+#include "core/utf8_path.h"
 #include "maps/figure_svg.h"
 #include "maps/png_file.h"
 #include "maps/terrace_view.h"
@@ -69,7 +70,7 @@ QImage renderFigure(QWidget& figure, QSize size) {
 }
 
 void saveFigureAs(QWidget& figure, const std::filesystem::path& file) {
-    const std::string ending = file.extension().string();
+    const std::string ending = utf8FromPath(file.extension());
     const QSize size = figure.size();
     if (ending == ".png") {
         writeRgbaPng(renderFigure(figure, size), file);
@@ -80,11 +81,11 @@ void saveFigureAs(QWidget& figure, const std::filesystem::path& file) {
                                            paintFigure(figure, device, size, true);
                                        });
         writeFileAtomically(file, std::string_view(bytes.constData(), std::size_t(bytes.size())),
-                            "the figure " + file.string());
+                            "the figure " + utf8FromPath(file));
     } else {
         throw std::runtime_error(std::string("a figure is saved as ") +
                                  (svgDrawingsAvailable() ? ".png, .svg or .pdf" : ".png or .pdf") +
-                                 ", not as " + file.filename().string());
+                                 ", not as " + utf8FromPath(file.filename()));
     }
 }
 

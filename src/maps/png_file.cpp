@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/file_system.h"
+#include "core/utf8_path.h"
 
 namespace survey {
 
@@ -78,8 +79,8 @@ void writeRgbaPng(const QImage& image, const std::filesystem::path& file) {
     PngBytes png;
     char message[128] = "";
     if (!encode(&png, &image, message, sizeof message))
-        throw std::runtime_error("cannot write the image " + file.string() + ": " + message);
-    writeFileAtomically(file, png.bytes, "the image " + file.string());
+        throw std::runtime_error("cannot write the image " + utf8FromPath(file) + ": " + message);
+    writeFileAtomically(file, png.bytes, "the image " + utf8FromPath(file));
 }
 
 } // namespace survey

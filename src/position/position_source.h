@@ -5,14 +5,15 @@
 #include <stop_token>
 #include <string>
 
+#include "core/errors.h"
 #include "position/site_fix.h"
 
 namespace survey {
 
 /// Why no site position could be had; the text is for the operator ("no fix after 20 s").
-class PositionError : public std::runtime_error {
+class PositionError : public EnvironmentError {
 public:
-    using std::runtime_error::runtime_error;
+    using EnvironmentError::EnvironmentError;
 };
 
 /// Where the site position comes from.

@@ -2,9 +2,8 @@
 
 #include <hpdf.h>
 
+#include "core/text_encoding.h"
 #include "report/flate_image_stream.h"
-
-#include <QString>
 
 #include <array>
 #include <cstdio>
@@ -35,13 +34,14 @@ std::string describeCharacter(char32_t code) {
 
 /// The core fonts carry WinAnsi, which shows Latin-1 one byte per character.
 std::string latin1FromUtf8(const std::string& text) {
-    const QString decoded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    for (const char32_t code : decoded.toUcs4())
-        if (code > 0xFF)
+    std::string latin1;
+    for (const char32_t code : codePointsFromUtf8(text)) {
+        if (!isLatin1(code))
             throw ReportError("the core fonts of the report carry only Latin-1 characters, and " +
                               describeCharacter(code) + " in \"" + text + "\" is not one of them");
-    const QByteArray bytes = decoded.toLatin1();
-    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+        latin1.push_back(static_cast<char>(code));
+    }
+    return latin1;
 }
 
 std::string coreFontName(const std::string& family, const std::string& style) {

@@ -6,14 +6,15 @@
 #include <variant>
 #include <vector>
 
+#include "core/errors.h"
 #include "report/pdf_image.h"
 
 namespace survey {
 
 /// A document that cannot be composed: a text outside Latin-1, an unreadable image, a PDF library error.
-class ReportError : public std::runtime_error {
+class ReportError : public EnvironmentError {
 public:
-    using std::runtime_error::runtime_error;
+    using EnvironmentError::EnvironmentError;
 };
 
 /// A flowing A4 portrait document measured in millimetres from the page's top-left corner, drawn with the

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/utf8_path.h"
 #include "report/page_flow_document.h"
 
 namespace survey {
@@ -104,11 +105,11 @@ private:
 
 void requireRegularFile(const std::filesystem::path& file) {
     if (!std::filesystem::is_regular_file(file))
-        throw ReportError("the image " + file.string() + " does not exist");
+        throw ReportError("the image " + utf8FromPath(file) + " does not exist");
 }
 
 [[noreturn]] void notPng(const std::filesystem::path& file) {
-    throw ReportError("the image " + file.string() + " cannot be read as PNG");
+    throw ReportError("the image " + utf8FromPath(file) + " cannot be read as PNG");
 }
 
 } // namespace
@@ -130,7 +131,7 @@ FlateImage deflateImage(const QImage& image, int level) {
 QImage readPngFigure(const std::filesystem::path& file) {
     requireRegularFile(file);
     QImage image;
-    if (!image.load(QString::fromStdString(file.string()), "PNG") || image.isNull())
+    if (!image.load(QString::fromStdString(utf8FromPath(file)), "PNG") || image.isNull())
         notPng(file);
     return image;
 }

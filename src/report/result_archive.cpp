@@ -1,8 +1,5 @@
 #include "result_archive.h"
 
-#include <QByteArrayView>
-#include <QStringDecoder>
-
 #include <minizip/zip.h>
 
 #include <algorithm>
@@ -17,7 +14,9 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/errors.h"
 #include "core/file_system.h"
+#include "core/text_encoding.h"
 #include "core/utf8_path.h"
 
 namespace survey {
@@ -28,15 +27,14 @@ namespace fs = std::filesystem;
 
 void checkArchivableName(const std::string& name) {
     if (name.empty() || name.front() == '/' || name.back() == '/')
-        throw std::runtime_error("cannot archive '" + name +
-                                 "': the customer name must be a relative folder name");
+        throw InputError("cannot archive '" + name + "': the customer name must be a relative folder name");
     std::size_t start = 0;
     while (start <= name.size()) {
         const std::size_t end = std::min(name.find('/', start), name.size());
         const std::string segment = name.substr(start, end - start);
         if (segment.empty() || segment == "." || segment == "..")
-            throw std::runtime_error("cannot archive '" + name +
-                                     "': the customer name must not contain empty, '.' or '..' segments");
+            throw InputError("cannot archive '" + name +
+                             "': the customer name must not contain empty, '.' or '..' segments");
         start = end + 1;
     }
 }
@@ -46,10 +44,8 @@ bool isAscii(const std::string& text) {
 }
 
 void checkUtf8(const std::string& name) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder.decode(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())));
-    if (decoder.hasError())
-        throw std::runtime_error("cannot archive '" + name + "': its name is not valid UTF-8");
+    if (!isValidUtf8(name))
+        throw InputError("cannot archive '" + name + "': its name is not valid UTF-8");
 }
 
 // minizip's date fields are unsigned in some releases and int in others.

@@ -1,22 +1,16 @@
 #include "http_probe.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cmath>
-#include <memory>
+
+#include "core/curl_session.h"
 
 namespace survey {
 
 namespace {
 
-struct EasyDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
-
 void initialiseCurlOnce() {
-    static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
+    const CURLcode result = startCurl();
     if (result != CURLE_OK)
         throw ProbeError(std::string("cannot initialise the HTTP client: ") + curl_easy_strerror(result));
 }
@@ -42,10 +36,13 @@ std::string tooLongMessage(const std::string& url) {
            " KiB; a unit's reply is short";
 }
 
-void setOption(CURL* curl, CURLoption option, auto value) {
-    const CURLcode result = curl_easy_setopt(curl, option, value);
+void checkSetUp(CURLcode result) {
     if (result != CURLE_OK)
         throw ProbeError(std::string("cannot set up the HTTP request: ") + curl_easy_strerror(result));
+}
+
+void setOption(CURL* curl, CURLoption option, auto value) {
+    checkSetUp(curl_easy_setopt(curl, option, value));
 }
 
 } // namespace
@@ -58,7 +55,7 @@ ProbeLimits probeLimits(double timeoutSeconds) {
 
 std::string httpGet(const std::string& url, const ProbeLimits& limits) {
     initialiseCurlOnce();
-    const Easy curl(curl_easy_init());
+    const CurlEasy curl = makeCurlEasy();
     if (!curl)
         throw ProbeError("cannot create an HTTP request");
     Reply reply;
@@ -69,10 +66,7 @@ std::string httpGet(const std::string& url, const ProbeLimits& limits) {
     setOption(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     setOption(curl.get(), CURLOPT_FOLLOWLOCATION, 0L);
     setOption(curl.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(probeBodyLimit));
-    setOption(curl.get(), CURLOPT_NOSIGNAL, 1L);
-    setOption(curl.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
-    setOption(curl.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
-    setOption(curl.get(), CURLOPT_ERRORBUFFER, errorText);
+    checkSetUp(setCommonOptions(curl.get(), TransferLimits{limits.connect, limits.total}, errorText));
     setOption(curl.get(), CURLOPT_WRITEFUNCTION, collectBody);
     setOption(curl.get(), CURLOPT_WRITEDATA, &reply);
 

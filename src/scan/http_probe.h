@@ -5,12 +5,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/errors.h"
+
 namespace survey {
 
 /// A probe of the unit that did not get a 2xx answer with a whole body.
-class ProbeError : public std::runtime_error {
+class ProbeError : public EnvironmentError {
 public:
-    using std::runtime_error::runtime_error;
+    using EnvironmentError::EnvironmentError;
 };
 
 /// How long a probe may take to connect, and in all.

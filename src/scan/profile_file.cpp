@@ -6,7 +6,7 @@
 namespace survey {
 
 CsvRowWriter::CsvRowWriter(const std::filesystem::path& file)
-    : file_(file, "the profile data file " + file.string()) {}
+    : file_(file, "the profile data file " + utf8FromPath(file)) {}
 
 std::string csvField(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos)

@@ -33,7 +33,7 @@ std::vector<double> layOut(const std::string& what, double start, double stop, d
     try {
         return steppedSequence(start, stop, step);
     } catch (const std::invalid_argument& failure) {
-        throw std::invalid_argument("cannot lay out the " + what + ": " + failure.what());
+        throw ProfileLayoutError("cannot lay out the " + what + ": " + failure.what());
     }
 }
 
@@ -73,12 +73,12 @@ RowClass rowClass(double depth, double maY, double source1, double source2) {
 
 void checkCoordinates(const ProfileGrid& grid, std::size_t i, std::size_t j) {
     if (i >= grid.lx.size())
-        throw std::out_of_range("profile cell at column " + std::to_string(i) + " has no latitude entry (" +
-                                std::to_string(grid.lx.size()) + " latitudes)");
+        throw ProfileLayoutError("profile cell at column " + std::to_string(i) + " has no latitude entry (" +
+                                 std::to_string(grid.lx.size()) + " latitudes)");
     if (j >= grid.gy.size())
-        throw std::out_of_range("profile cell at depth row " + std::to_string(j) +
-                                " has no longitude entry (" + std::to_string(grid.gy.size()) +
-                                " longitudes)");
+        throw ProfileLayoutError("profile cell at depth row " + std::to_string(j) +
+                                 " has no longitude entry (" + std::to_string(grid.gy.size()) +
+                                 " longitudes)");
 }
 
 void writeRows(const ProfileGrid& grid, std::int64_t maY, double source1, double source2, std::int64_t miRand,

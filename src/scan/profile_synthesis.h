@@ -4,12 +4,20 @@
 #include <functional>
 #include <ostream>
 
+#include "core/errors.h"
 #include "core/random_ints.h"
 #include "scan/profile_file.h"
 #include "survey/form_view.h"
 #include "survey/survey_state.h"
 
 namespace survey {
+
+/// A profile that cannot be laid out from the entries: a depth range of 0 or below, or a site coordinate
+/// that is not finite or too large to step by one degree.
+class ProfileLayoutError : public InputError {
+public:
+    using InputError::InputError;
+};
 
 /// The depth step: reads the Depth Range entry again as a whole number into `maY` (an empty or non-integer
 /// entry throws NumberEntryError before any draw, leaving `maY` and the sources as they were), draws
@@ -22,9 +30,9 @@ void ConnectUnit3D(SurveyState& state, const FormView& form, RandomInts& random,
 /// positions and the depths to `out` (one bracketed line each), writes one row per grid cell
 /// (horizontal, vertical, Res, Latitude, Longitude) through `employee_writer` in row-major order and
 /// closes it. Values are drawn from `random` only for cells that take a new value, in cell order.
-/// Throws std::invalid_argument before any output when a grid axis or coordinate list cannot be laid out
-/// (depth range 0, a site coordinate that is not finite or too large to step by one degree), and
-/// std::out_of_range at the first cell with no coordinate entry. On success the data file is complete and in
+/// Throws ProfileLayoutError before any output when a grid axis or coordinate list cannot be laid out
+/// (depth range 0, a site coordinate that is not finite or too large to step by one degree), and at the
+/// first cell with no coordinate entry (a negative depth range). On success the data file is complete and in
 /// place; on any failure the rows are dropped and an earlier data file of that name stays as it was.
 void SourceWrite(std::int64_t miX, double maX, std::int64_t miY, std::int64_t maY, std::int64_t divi,
                  double source1, double source2, double source3, std::int64_t miRand, std::int64_t maRand,

@@ -1,9 +1,9 @@
 #include "unit_link.h"
 
-#include <QStringDecoder>
-
 #include <stdexcept>
 
+#include "core/errors.h"
+#include "core/text_encoding.h"
 #include "scan/byte_literal.h"
 #include "scan/http_probe.h"
 
@@ -15,9 +15,9 @@ std::string unitKey(const ScanServices& services) {
     if (services.settings.unitKey)
         return *services.settings.unitKey;
     if (services.unit.keyRequired)
-        throw std::runtime_error("the unit key is not configured: set unit/key in secrets.ini beside the "
-                                 "settings file (" +
-                                 services.settings.origin + ")");
+        throw EnvironmentError("the unit key is not configured: set unit/key in secrets.ini beside the "
+                               "settings file (" +
+                               services.settings.origin + ")");
     return {};
 }
 
@@ -28,22 +28,15 @@ NetworkProfile unitProfile(const std::string& uName, const std::string& key) {
 WirelessInterface firstInterface(WifiControl& wifi) {
     const auto interfaces = wifi.interfaces();
     if (interfaces.empty())
-        throw std::runtime_error("no wireless interface found: the unit's access point cannot be joined");
+        throw EnvironmentError("no wireless interface found: the unit's access point cannot be joined");
     return interfaces.front();
 }
 
 void requireDisconnected(WifiControl& wifi, const WirelessInterface& iface) {
     const InterfaceState state = wifi.state(iface);
     if (state != InterfaceState::Disconnected && state != InterfaceState::Inactive)
-        throw std::runtime_error("the wireless interface " + iface.description +
-                                 " is still connected after the disconnect");
-}
-
-bool isStrictUtf8(const std::string& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    [[maybe_unused]] const QString text =
-        decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-    return !decoder.hasError();
+        throw EnvironmentError("the wireless interface " + iface.description +
+                               " is still connected after the disconnect");
 }
 
 } // namespace
@@ -73,7 +66,7 @@ bool checkSense(const std::string& sensor, FormView& form, ScanServices& service
     try {
         const std::string body = httpGet(sensor, probeLimits(services.settings.probeTimeoutSeconds));
         services.out << "the value of n is:  " << byteLiteral(body) << std::endl;
-        if (!isStrictUtf8(body))
+        if (!isValidUtf8(body))
             throw ProbeError("the unit at " + sensor + " answered with a body that is not valid UTF-8");
     } catch (const ProbeError&) {
         form.showError(sensorErrorMessage);
@@ -84,9 +77,8 @@ bool checkSense(const std::string& sensor, FormView& form, ScanServices& service
 
 void checkSensors(FormView& form, ScanServices& services) {
     if (services.unit.address.empty())
-        throw std::runtime_error(
-            "the unit address is not configured: set unit/address in the settings file (" +
-            services.settings.origin + ")");
+        throw EnvironmentError("the unit address is not configured: set unit/address in the settings file (" +
+                               services.settings.origin + ")");
     ConnectZentrovik(unitNetworkName, services);
     announceStep(services, "Probing the unit…");
     checkSense(services.unit.address, form, services);

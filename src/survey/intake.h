@@ -4,15 +4,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/errors.h"
 #include "form_view.h"
 #include "survey_state.h"
 
 namespace survey {
 
 /// An entry whose text is not the number it must be.
-class NumberEntryError : public std::runtime_error {
+class NumberEntryError : public InputError {
 public:
-    using std::runtime_error::runtime_error;
+    using InputError::InputError;
 };
 
 /// Completeness check: true when at least one of the nine entries holds text (a single blank counts),

@@ -1,21 +1,12 @@
 #include "scan_checks.h"
 
-#include <QByteArrayView>
-#include <QList>
-#include <QString>
-#include <QStringDecoder>
-
 #include <cstdio>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
+#include "core/text_encoding.h"
 
 namespace survey {
 
 namespace {
-
-constexpr std::size_t fallbackNameLimit = 255;
 
 std::string codePoint(char32_t code) {
     char text[16];
@@ -34,30 +25,16 @@ void refuse(const std::string& what, const std::optional<std::string>& problem) 
 
 } // namespace
 
-std::size_t fileNameLimit(const std::filesystem::path& folder) {
-#ifndef _WIN32
-    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    if (limit > 0)
-        return static_cast<std::size_t>(limit);
-#else
-    (void)folder;
-#endif
-    return fallbackNameLimit;
-}
-
 std::optional<std::string> reportTextProblem(std::string_view text) {
-    QStringDecoder decoder(QStringConverter::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    const QString decoded = decoder(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
-    if (decoder.hasError())
+    if (!isValidUtf8(text))
         return "is not valid UTF-8 text";
     std::size_t position = 0;
-    for (const char32_t code : decoded.toUcs4()) {
+    for (const char32_t code : codePointsFromUtf8(text)) {
         ++position;
         if (isControl(code))
             return "holds the control character " + codePoint(code) + " (character " +
                    std::to_string(position) + ")";
-        if (code > 0xFF)
+        if (!isLatin1(code))
             return "holds " + codePoint(code) + " (character " + std::to_string(position) +
                    "), which the report's fonts cannot print: they carry Latin-1 characters only";
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/errors.h"
 #include "core/file_system.h"
 #include "core/settings.h"
 #include "survey/survey_state.h"
@@ -14,17 +15,14 @@
 namespace survey {
 
 /// A form entry or setting that a Profile Scan refuses before it writes anything or waits for the unit.
-class ScanInputError : public std::runtime_error {
+class ScanInputError : public InputError {
 public:
-    using std::runtime_error::runtime_error;
+    using InputError::InputError;
 };
 
 /// How many bytes the longest file name that a scan derives from the customer name adds to it: the
 /// temporary file of the data file, "." + name + ".csv" + ".tmp-XXXXXX".
 inline constexpr std::size_t derivedNameExtra = longestDerivedNameExtra;
-
-/// The longest file name, in bytes, that the file system of `folder` accepts; 255 when it cannot say.
-std::size_t fileNameLimit(const std::filesystem::path& folder);
 
 /// Why `text` cannot be printed in the survey report, or no value when it can. The report's core fonts
 /// carry the printable Latin-1 characters only: `text` must be valid UTF-8 and hold no character above

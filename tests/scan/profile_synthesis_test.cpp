@@ -325,7 +325,7 @@ TEST_F(SynthesisTest, LayoutFailuresComeBeforeAnyOutput) {
         console_.str("");
         random_.ranges.clear();
         std::ofstream(file(), std::ios::binary) << "earlier data";
-        EXPECT_THROW(synthesise(c.maY, 150, 200, c.lat, c.lon), std::invalid_argument);
+        EXPECT_THROW(synthesise(c.maY, 150, 200, c.lat, c.lon), ProfileLayoutError);
         EXPECT_EQ(console_.str(), "");
         EXPECT_EQ(fileText(), "earlier data");
         EXPECT_TRUE(random_.ranges.empty());
@@ -334,7 +334,7 @@ TEST_F(SynthesisTest, LayoutFailuresComeBeforeAnyOutput) {
 
 TEST_F(SynthesisTest, NegativeDepthRangeFailsAtTheFirstRowWithoutLongitudeAndKeepsTheEarlierFile) {
     std::ofstream(file(), std::ios::binary) << "earlier data";
-    EXPECT_THROW(synthesiseWithDraws(-300, 50, 75), std::out_of_range);
+    EXPECT_THROW(synthesiseWithDraws(-300, 50, 75), ProfileLayoutError);
     const auto lines = consoleLines();
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(split(lines[3], ", ").size(), 16u);
