@@ -7,6 +7,7 @@
 #include "maps/profile_data.h"
 #include "profile_fixture.h"
 #include "support/temp_dir.h"
+#include "survey/survey_constants.h"
 
 namespace survey {
 namespace {
@@ -22,9 +23,8 @@ std::vector<double> surfacePositions() {
 }
 
 TEST(CentreBand, BuiltInBoundsHoldColumnsSevenAndEight) {
-    const SurveyState state;
-    const double step = deltaXX(static_cast<double>(state.miX), state.maX, state.divi);
-    const double middle = midX(static_cast<double>(state.miX), state.maX);
+    const double step = surfaceStep(static_cast<double>(surfaceLineStart), surfaceLineEnd, gridDivisions);
+    const double middle = surfaceMiddle(static_cast<double>(surfaceLineStart), surfaceLineEnd);
     EXPECT_DOUBLE_EQ(step, 6.4 / 15);
     EXPECT_DOUBLE_EQ(middle, 4.2);
     const std::vector<double> x = surfacePositions();
@@ -46,10 +46,9 @@ TEST(LineSeries, FifteenRowsGiveThirtyPointsInFileOrder) {
     testing::writeText(dir.path() / "p.csv", testing::profileCsv(300, 5));
     const ProfileData data = readProfileData(dir.path() / "p.csv");
     ASSERT_EQ(data.Res.size(), 225u);
-    const SurveyState state;
     const std::vector<Point2> line =
-        lineSeries(data, midX(static_cast<double>(state.miX), state.maX),
-                   deltaXX(static_cast<double>(state.miX), state.maX, state.divi));
+        lineSeries(data, surfaceMiddle(static_cast<double>(surfaceLineStart), surfaceLineEnd),
+                   surfaceStep(static_cast<double>(surfaceLineStart), surfaceLineEnd, gridDivisions));
     ASSERT_EQ(line.size(), 30u);
     for (std::size_t j = 0; j < 15; ++j) {
         SCOPED_TRACE(j);

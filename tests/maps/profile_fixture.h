@@ -59,8 +59,8 @@ inline std::string profileCsv(std::int64_t depthRange, std::uint32_t seed, int d
 /// is `customer`; the profile data file is then folder/customer.csv.
 inline SurveyState stateFor(const std::string& folder, const std::string& customer) {
     SurveyState state;
-    state.CustomerName = customer;
-    state.path = folder;
+    state.customer = customer;
+    state.customerFolder = folder;
     return state;
 }
 
