@@ -56,8 +56,8 @@ AxisSpan axisSpan(const std::vector<double>& values) {
 
 // Figure 4: each band's region as a flat layer at the middle of the band's own range of Res.
 TerraceView* drawTerraces(const ProfileData& data, const Triangulation& mesh,
-                          const std::vector<double>& levels, const ResSpan& res, const std::string& colourMap,
-                          const std::string& unit, const std::string& customer) {
+                          const std::vector<double>& levels, const ResSpan& res,
+                          const std::string& customer) {
     auto view = std::make_unique<TerraceView>(QStringLiteral("3D Mapping:Surface-Depth-Frequency"),
                                               std::array<AxisSpan, 3>{axisSpan(data.horizontal),
                                                                       axisSpan(data.vertical),
@@ -66,7 +66,7 @@ TerraceView* drawTerraces(const ProfileData& data, const Triangulation& mesh,
     view->resize(wideFigureSize);
     auto* figure = static_cast<TerraceView*>(registerFigure(std::move(view)));
     const LogNormalisation normalisation(res.smallest, res.largest);
-    const auto colours = bandColours(levels, normalisation, colourMap);
+    const auto colours = bandColours(levels, normalisation, depthColourScheme);
     auto bands = filledBands(mesh, data.Res, levels);
     for (std::size_t k = 0; k < bands.size(); ++k) {
         const Rgb& c = colours[k];
@@ -74,7 +74,7 @@ TerraceView* drawTerraces(const ProfileData& data, const Triangulation& mesh,
             {std::move(bands[k]), (levels[k] + levels[k + 1]) / 2, QColor::fromRgbF(c.red, c.green, c.blue)});
     }
     figure->setView(30, -45);
-    const QString u = QString::fromStdString(unit);
+    const QString u = QString::fromUtf8(lengthUnit);
     figure->setAxisLabels("Surface-X (" + u + ")", "Depth (" + u + ")", QStringLiteral("Frequency (MHz)"));
     return figure;
 }
@@ -158,14 +158,14 @@ void drawProfileMaps(const SurveyState& state, std::ostream& out, const FigureHa
     const Triangulation latLong = delaunay(data.Latitude, data.Longitude);
     const Triangulation maskedSection = applyMask(section, flatTriangleMask(section, minCircleRatio));
 
-    drawFilledContours(*depthFigure, maskedSection, data.Res, levels, res.smallest, res.largest,
-                       depthColourScheme);
-    drawFilledContours(*latLongFigure, latLong, data.Res, levels, res.smallest, res.largest,
-                       siteColourScheme);
+    // Throws std::invalid_argument when the values cannot be normalised, before any figure is filled.
+    const LogNormalisation normalisation(res.smallest, res.largest);
+    drawFilledContours(*depthFigure, maskedSection, data.Res, levels, normalisation, depthColourScheme);
+    drawFilledContours(*latLongFigure, latLong, data.Res, levels, normalisation, siteColourScheme);
     drawLine(*lineFigure, line);
 
     // The same points as figure 1's, without its mask: the triangulation is the same too.
-    TerraceView* terraces = drawTerraces(data, section, levels, res, depthColourScheme, lengthUnit, customer);
+    TerraceView* terraces = drawTerraces(data, section, levels, res, customer);
 
     const QString unit = QString::fromUtf8(lengthUnit);
     addFigureText(*depthFigure, "Surface-X (" + unit + ")", 0.5, 0.01, false);
