@@ -113,12 +113,12 @@ private:
 /// The survey record and settings of the benchmark's report.
 struct ReportInput {
     ReportInput() {
-        survey.CustomerName = "Bench Customer";
-        survey.path = survey.CustomerName;
-        survey.SurveyorName = "Field Team 2";
-        survey.source1 = 300 * (57 / 100.0);
-        survey.source2 = 300 * (75 / 100.0);
-        survey.source3 = 300 * (93 / 100.0);
+        survey.customer = "Bench Customer";
+        survey.customerFolder = survey.customer;
+        survey.surveyor = "Field Team 2";
+        survey.sourceDepths.first = 300 * (57 / 100.0);
+        survey.sourceDepths.second = 300 * (75 / 100.0);
+        survey.sourceDepths.third = 300 * (93 / 100.0);
         settings.mapBase = "https://maps.example.test";
         settings.makerUrl = "https://maker.example.test";
     }

@@ -38,28 +38,25 @@ private:
 
 /// The synthesis of a depth-300 profile at the default site: 225 rows into a freshly opened data file.
 /// Opening the file and writing its header belong to the scan's earlier step and are not timed.
-void BM_SourceWriteDepth300(benchmark::State& run) {
+void BM_SynthesiseProfileDepth300(benchmark::State& run) {
     BenchFolder folder;
     const fs::path file = folder.root() / "Acme.csv";
-    survey::SurveyState s;
-    s.maY = 300;
-    s.source1 = 300 * (52 / 100.0);
-    s.source2 = 300 * (75 / 100.0);
-    s.source3 = 300 * (94 / 100.0);
+    survey::ProfileGrid grid = survey::profileGrid(survey::SurveyState{});
+    grid.depthRange = 300;
+    grid.sources = {300 * (52 / 100.0), 300 * (75 / 100.0), 300 * (94 / 100.0)};
     survey::SystemRandomInts random(7);
     std::ostringstream console;
     for (auto _ : run) {
         run.PauseTiming();
-        survey::CsvRowWriter employee_writer = survey::openProfileFile(file);
+        survey::CsvRowWriter profileRows = survey::openProfileFile(file);
         console.str("");
         run.ResumeTiming();
-        survey::SourceWrite(s.miX, s.maX, s.miY, s.maY, s.divi, s.source1, s.source2, *s.source3, s.miRand,
-                            s.maRand, s.lat, s.lon, employee_writer, random, console);
+        survey::synthesiseProfile(grid, survey::ValueRange{}, profileRows, random, console);
     }
     run.counters["rows"] = 225;
     run.SetItemsProcessed(run.iterations() * 225);
 }
-BENCHMARK(BM_SourceWriteDepth300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SynthesiseProfileDepth300)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

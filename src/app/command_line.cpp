@@ -177,7 +177,7 @@ int runHeadlessScan(int argc, char** argv, const CommonOptions& options, std::ma
                 takeReceiverPosition(texts, context.settings(), std::cerr);
             CommandLineForm form(texts, std::cerr);
             ScanServices services = context.scanServices(std::cout, false);
-            completed = scanForMaps(context.state(), form, services);
+            completed = runProfileScan(context.state(), form, services);
         },
         std::cerr);
     discardProfileMaps();
@@ -200,9 +200,9 @@ int runHeadlessSendReport(int argc, char** argv, const SendReportOptions& option
             SurveyState state = initialSurveyState(settings);
             // Like the form's entries: an empty text keeps the configured address.
             if (!options.from.empty())
-                state.fromaddr = options.from;
+                state.sender = options.from;
             if (!options.to.empty())
-                state.toaddr = options.to;
+                state.recipient = options.to;
             emailReport(state, settings);
         },
         std::cerr);
@@ -248,24 +248,23 @@ int runProgram(int argc, char** argv) {
         const char* description;
     };
     const std::array<EntryOption, 9> entryOptions{{
-        {"--customer", Entry::name_field,
+        {"--customer", Entry::customerName,
          "Customer Name: names the customer folder in the working folder and the files in it"},
-        {"--surveyor", Entry::course_field,
+        {"--surveyor", Entry::surveyorName,
          "Surveyor Name, printed in the report (default: survey/default_surveyor)"},
-        {"--depth", Entry::sem_field, "Depth Range: the depth of the profile in metres, a whole number"},
-        {"--lat", Entry::form_no_field,
+        {"--depth", Entry::depthRange, "Depth Range: the depth of the profile in metres, a whole number"},
+        {"--lat", Entry::latitude,
          "Latitude of the site in decimal degrees (default: 12.918249), or gnss for the GNSS receiver's "
          "position through gpsd (with --lon gnss)"},
-        {"--lon", Entry::contact_no_field,
+        {"--lon", Entry::longitude,
          "Longitude of the site in decimal degrees (default: 80.194524), or gnss for the GNSS "
          "receiver's position through gpsd (with --lat gnss)"},
-        {"--from", Entry::From_email_id_field,
-         "From Email id, the sender of a report mail (default: mail/sender)"},
-        {"--passcode", Entry::mailCode_id_field,
+        {"--from", Entry::senderAddress, "From Email id, the sender of a report mail (default: mail/sender)"},
+        {"--passcode", Entry::passCode,
          "Pass Code, the mail password (default: mail/password in secrets.ini)"},
-        {"--to", Entry::To_email_id_field,
+        {"--to", Entry::recipientAddress,
          "To Email id, the recipient of a report mail (default: mail/recipient)"},
-        {"--location", Entry::address_field,
+        {"--location", Entry::locationName,
          "Location Name, printed in the report's titles (default: \" Zazer\")"},
     }};
     std::array<std::string, 9> values;
@@ -299,8 +298,8 @@ int runProgram(int argc, char** argv) {
     if (scan->parsed()) {
         for (std::size_t i = 0; i < entryOptions.size(); ++i)
             texts[entryOptions[i].entry] = values[i];
-        const bool gnssLatitude = texts[Entry::form_no_field] == receiverPositionWord;
-        const bool gnssLongitude = texts[Entry::contact_no_field] == receiverPositionWord;
+        const bool gnssLatitude = texts[Entry::latitude] == receiverPositionWord;
+        const bool gnssLongitude = texts[Entry::longitude] == receiverPositionWord;
         if (gnssLatitude != gnssLongitude) {
             std::cerr << "survey-form scan: --lat gnss and --lon gnss go together: the receiver gives both\n";
             return 2;

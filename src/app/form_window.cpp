@@ -164,13 +164,14 @@ QLabel* FormWindow::addLabel(const char* objectName, const char* text, int row, 
 void FormWindow::addEntries() {
     using Handler = void (FormWindow::*)();
     constexpr std::array<Handler, 8> returnHandlers{
-        &FormWindow::focus1, &FormWindow::focus2, &FormWindow::focus3, &FormWindow::focus4,
-        &FormWindow::focus5, &FormWindow::focus6, &FormWindow::focus7, &FormWindow::focus8};
+        &FormWindow::focusSurveyorName,     &FormWindow::focusDepthRange,    &FormWindow::focusLatitude,
+        &FormWindow::focusLongitude,        &FormWindow::focusSenderAddress, &FormWindow::focusPassCode,
+        &FormWindow::focusRecipientAddress, &FormWindow::focusLocationName};
     for (std::size_t i = 0; i < allEntries.size(); ++i) {
         auto* field = new QLineEdit(this);
         field->setObjectName(QString::fromUtf8(entryName(allEntries[i]).data()));
         field->setFixedWidth(field->sizeHint().width() + entryWidening);
-        if (allEntries[i] == Entry::mailCode_id_field)
+        if (allEntries[i] == Entry::passCode)
             field->setEchoMode(QLineEdit::Password);
         if (i < returnHandlers.size())
             connect(field, &QLineEdit::returnPressed, this, returnHandlers[i]);
@@ -195,7 +196,7 @@ void FormWindow::addPositionButton() {
     gnss_ = addButton("gnss", QStringLiteral("Use GNSS position"), 10, 2);
     gnss_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     positionWait_ = actions_.sitePosition(
-        {entry(Entry::form_no_field), entry(Entry::contact_no_field),
+        {entry(Entry::latitude), entry(Entry::longitude),
          [this](const QString& text, StatusLine::Look look) { sayPositionWait(text, look); }});
     connect(gnss_, &QPushButton::clicked, this, &FormWindow::useSitePosition);
 }
@@ -244,15 +245,15 @@ void FormWindow::showError(const std::string& message) {
 }
 
 void FormWindow::clear() {
-    for (const Entry which : {Entry::name_field, Entry::course_field, Entry::sem_field, Entry::form_no_field,
-                              Entry::contact_no_field, Entry::To_email_id_field, Entry::address_field})
+    for (const Entry which : {Entry::customerName, Entry::surveyorName, Entry::depthRange, Entry::latitude,
+                              Entry::longitude, Entry::recipientAddress, Entry::locationName})
         entry(which)->clear();
 }
 
 void FormWindow::geoPoint() {
     if (!mapBase_)
         throw std::runtime_error("links/map_base is not configured; Geo-Location has no web map to open");
-    const QUrl url = placeSearchUrl(*mapBase_, entry(Entry::address_field)->text());
+    const QUrl url = placeSearchUrl(*mapBase_, entry(Entry::locationName)->text());
     if (actions_.openUrl && !actions_.openUrl(url))
         throw std::runtime_error("no web browser could be started for " + url.toString().toStdString());
 }
@@ -355,29 +356,29 @@ void FormWindow::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void FormWindow::focus1() {
-    focusEntry(Entry::course_field);
+void FormWindow::focusSurveyorName() {
+    focusEntry(Entry::surveyorName);
 }
-void FormWindow::focus2() {
-    focusEntry(Entry::sem_field);
+void FormWindow::focusDepthRange() {
+    focusEntry(Entry::depthRange);
 }
-void FormWindow::focus3() {
-    focusEntry(Entry::form_no_field);
+void FormWindow::focusLatitude() {
+    focusEntry(Entry::latitude);
 }
-void FormWindow::focus4() {
-    focusEntry(Entry::contact_no_field);
+void FormWindow::focusLongitude() {
+    focusEntry(Entry::longitude);
 }
-void FormWindow::focus5() {
-    focusEntry(Entry::From_email_id_field);
+void FormWindow::focusSenderAddress() {
+    focusEntry(Entry::senderAddress);
 }
-void FormWindow::focus6() {
-    focusEntry(Entry::mailCode_id_field);
+void FormWindow::focusPassCode() {
+    focusEntry(Entry::passCode);
 }
-void FormWindow::focus7() {
-    focusEntry(Entry::To_email_id_field);
+void FormWindow::focusRecipientAddress() {
+    focusEntry(Entry::recipientAddress);
 }
-void FormWindow::focus8() {
-    focusEntry(Entry::address_field);
+void FormWindow::focusLocationName() {
+    focusEntry(Entry::locationName);
 }
 
 } // namespace survey

@@ -68,14 +68,15 @@ public:
     /// Asks the desktop to open the web map's place search for the Location Name entry.
     void geoPoint();
 
-    void focus1();
-    void focus2();
-    void focus3();
-    void focus4();
-    void focus5();
-    void focus6();
-    void focus7();
-    void focus8();
+    /// Return in an entry moves the focus to the next entry through these.
+    void focusSurveyorName();
+    void focusDepthRange();
+    void focusLatitude();
+    void focusLongitude();
+    void focusSenderAddress();
+    void focusPassCode();
+    void focusRecipientAddress();
+    void focusLocationName();
 
 protected:
     /// Closing the form ends the program: the figure windows of a scan close with it. While an action runs

@@ -34,8 +34,8 @@ void takeReceiverPosition(std::map<Entry, std::string>& texts, const Settings& s
                           std::ostream& diagnostics) {
     const SiteFix fix = waitForReceiverFix(settings);
     diagnostics << "GNSS fix: " << fixSummary(fix) << " at " << fixTimeText(fix.time) << std::endl;
-    texts[Entry::form_no_field] = coordinateText(fix.latitude);
-    texts[Entry::contact_no_field] = coordinateText(fix.longitude);
+    texts[Entry::latitude] = coordinateText(fix.latitude);
+    texts[Entry::longitude] = coordinateText(fix.longitude);
 }
 
 SitePositionWaitFactory receiverPositionWaits(const Settings& settings, std::ostream& diagnostics) {

@@ -12,8 +12,9 @@ namespace survey {
 namespace {
 
 ActionOutcome scanOutcome(const SurveyState& state) {
-    const std::string customer = state.CustomerName.value_or(std::string());
-    const std::string folder = utf8FromPath(std::filesystem::absolute(state.path.value_or(customer)));
+    const std::string customer = state.customer.value_or(std::string());
+    const std::string folder =
+        utf8FromPath(std::filesystem::absolute(state.customerFolder.value_or(customer)));
     return {"Profile Scan of " + customer + " finished: 6 files in " + folder + ", and the archive " +
                 customer + ".zip beside it",
             folder, false};
@@ -27,12 +28,12 @@ std::unique_ptr<FormWindow> createFormWindow(AppContext& context, std::ostream& 
     actions.scan = [&context, &out](FormView& form, Progress& progress, Pause& pause) {
         ScanServices services = context.scanServices(out, true, pause);
         services.progress = &progress;
-        if (!scanForMaps(context.state(), form, services))
+        if (!runProfileScan(context.state(), form, services))
             return ActionOutcome{"Profile Scan stopped: every entry of the form is empty", {}, true};
         return scanOutcome(context.state());
     };
     actions.sendReport = [&context](Progress& progress) {
-        const std::string to = context.state().toaddr.value_or(std::string());
+        const std::string to = context.state().recipient.value_or(std::string());
         progress.step("Sending the report to " + to + " (connecting…)");
         emailReport(context.state(), context.settings());
         return ActionOutcome{"Report sent to " + to, {}, false};

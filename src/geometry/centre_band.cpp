@@ -2,22 +2,22 @@
 
 namespace survey {
 
-double deltaXX(double miX, double maX, std::int64_t divi) {
-    return (maX - miX) / static_cast<double>(divi);
+double surfaceStep(double start, double end, std::int64_t divisions) {
+    return (end - start) / static_cast<double>(divisions);
 }
 
-double midX(double miX, double maX) {
-    return (maX + miX) / 2;
+double surfaceMiddle(double start, double end) {
+    return (end + start) / 2;
 }
 
-bool inCentreBand(double x, double midX, double deltaXX) {
-    return midX - 1.2 * deltaXX < x && x < midX + 1.2 * deltaXX;
+bool inCentreBand(double x, double middle, double step) {
+    return middle - 1.2 * step < x && x < middle + 1.2 * step;
 }
 
-std::vector<Point2> lineSeries(const ProfileData& data, double midX, double deltaXX) {
+std::vector<Point2> lineSeries(const ProfileData& data, double middle, double step) {
     std::vector<Point2> line;
     for (std::size_t i = 0; i < data.horizontal.size(); ++i)
-        if (inCentreBand(data.horizontal[i], midX, deltaXX))
+        if (inCentreBand(data.horizontal[i], middle, step))
             line.push_back({data.vertical[i], data.Res[i]});
     return line;
 }

@@ -8,16 +8,16 @@
 
 namespace survey {
 
-/// The surface step of the grid: (maX - miX) / divi.
-double deltaXX(double miX, double maX, std::int64_t divi);
+/// The surface step of the grid: (end - start) / divisions.
+double surfaceStep(double start, double end, std::int64_t divisions);
 
-/// The middle of the surface line: (maX + miX) / 2.
-double midX(double miX, double maX);
+/// The middle of the surface line: (end + start) / 2.
+double surfaceMiddle(double start, double end);
 
-/// True when the surface position lies strictly inside midX - 1.2 deltaXX .. midX + 1.2 deltaXX.
-bool inCentreBand(double x, double midX, double deltaXX);
+/// True when the surface position lies strictly inside middle - 1.2 step .. middle + 1.2 step.
+bool inCentreBand(double x, double middle, double step);
 
 /// The line series: (depth, Res) of every row whose surface position lies in the centre band, in file order.
-std::vector<Point2> lineSeries(const ProfileData& data, double midX, double deltaXX);
+std::vector<Point2> lineSeries(const ProfileData& data, double middle, double step);
 
 } // namespace survey

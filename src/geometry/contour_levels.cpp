@@ -7,15 +7,15 @@
 
 namespace survey {
 
-std::vector<double> clevels(double smallest, double largest, std::int64_t ncolours) {
-    if (ncolours < 2)
-        throw std::invalid_argument("contour levels: ncolours must be at least 2");
+std::vector<double> contourLevels(double smallest, double largest, std::int64_t levelCount) {
+    if (levelCount < 2)
+        throw std::invalid_argument("contour levels: the level count must be at least 2");
     const double a = std::log10(smallest);
     const double b = std::log10(largest);
-    const double step = (b - a) / static_cast<double>(ncolours - 1);
+    const double step = (b - a) / static_cast<double>(levelCount - 1);
     std::vector<double> levels;
-    levels.reserve(static_cast<std::size_t>(ncolours));
-    for (std::int64_t k = 0; k + 1 < ncolours; ++k)
+    levels.reserve(static_cast<std::size_t>(levelCount));
+    for (std::int64_t k = 0; k + 1 < levelCount; ++k)
         levels.push_back(std::pow(10.0, static_cast<double>(k) * step + a));
     levels.push_back(std::pow(10.0, b));
     return levels;

@@ -104,14 +104,14 @@ MailValues mailValues(const SurveyState& state, const Settings& settings) {
     MailValues values;
     values.server = parseMailServer(required(
         settings.mailServer, "the mail server is not configured: set mail/server in the settings file"));
-    values.from = required(state.fromaddr,
-                           "no sender address: fill in From Email id and run a scan, or set mail/sender");
-    values.to = required(state.toaddr,
+    values.from =
+        required(state.sender, "no sender address: fill in From Email id and run a scan, or set mail/sender");
+    values.to = required(state.recipient,
                          "no recipient address: fill in To Email id and run a scan, or set mail/recipient");
     refuseUnlessMailbox(values.from, "sender");
     refuseUnlessMailbox(values.to, "recipient");
     values.password =
-        required(state.passcode,
+        required(state.passCode,
                  "no mail password: fill in Pass Code and run a scan, or set mail/password in secrets.ini");
     values.caFile = settings.mailCaFile;
     return values;

@@ -15,8 +15,8 @@ public:
     using EnvironmentError::EnvironmentError;
 };
 
-/// Mails `profile.pdf` from the working folder to `state.toaddr` through `settings.mailServer`, with
-/// STARTTLS, a verified certificate and a login as `state.fromaddr` with `state.passcode`.
+/// Mails `profile.pdf` from the working folder to `state.recipient` through `settings.mailServer`, with
+/// STARTTLS, a verified certificate and a login as `state.sender` with `state.passCode`.
 /// Sender and recipient must each be one mailbox (see mailboxFault), and `profile.pdf` a regular file of at
 /// most `settings.mailAttachmentLimit` bytes; both are checked, the file read and the message built before
 /// any connection. Throws MailError (or SettingsError for an

@@ -73,9 +73,8 @@ void invertVerticalAxis(QCustomPlot& plot) {
 }
 
 void drawFilledContours(QCustomPlot& plot, const Triangulation& mesh, std::span<const double> values,
-                        const std::vector<double>& levels, double normMin, double normMax,
+                        const std::vector<double>& levels, const LogNormalisation& normalisation,
                         const std::string& colourMap) {
-    const LogNormalisation normalisation(normMin, normMax);
     std::vector<QColor> colours;
     for (const Rgb& colour : bandColours(levels, normalisation, colourMap))
         colours.push_back(toQColor(colour));

@@ -27,10 +27,10 @@ QCustomPlot* createPlotFigure(const QString& windowTitle, QSize size);
 void invertVerticalAxis(QCustomPlot& plot);
 
 /// Fills the bands between neighbouring levels of a value per point, interpolated linearly across each
-/// triangle of the mesh, each band in its colour from `bandColours`, and fits the axes to the mesh.
-/// Throws std::invalid_argument when the normalisation cannot be formed (see LogNormalisation).
+/// triangle of the mesh, each band in its colour from `bandColours` under `normalisation`, and fits the
+/// axes to the mesh.
 void drawFilledContours(QCustomPlot& plot, const Triangulation& mesh, std::span<const double> values,
-                        const std::vector<double>& levels, double normMin, double normMax,
+                        const std::vector<double>& levels, const LogNormalisation& normalisation,
                         const std::string& colourMap);
 
 /// Draws one line through the points in their order (never sorted) and fits the axes to it with a small

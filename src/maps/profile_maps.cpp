@@ -25,6 +25,7 @@
 #include "maps/plot_figure.h"
 #include "maps/png_file.h"
 #include "maps/terrace_view.h"
+#include "survey/survey_constants.h"
 
 namespace survey {
 
@@ -55,8 +56,8 @@ AxisSpan axisSpan(const std::vector<double>& values) {
 
 // Figure 4: each band's region as a flat layer at the middle of the band's own range of Res.
 TerraceView* drawTerraces(const ProfileData& data, const Triangulation& mesh,
-                          const std::vector<double>& levels, const ResSpan& res, const std::string& colourMap,
-                          const std::string& unit, const std::string& customer) {
+                          const std::vector<double>& levels, const ResSpan& res,
+                          const std::string& customer) {
     auto view = std::make_unique<TerraceView>(QStringLiteral("3D Mapping:Surface-Depth-Frequency"),
                                               std::array<AxisSpan, 3>{axisSpan(data.horizontal),
                                                                       axisSpan(data.vertical),
@@ -65,7 +66,7 @@ TerraceView* drawTerraces(const ProfileData& data, const Triangulation& mesh,
     view->resize(wideFigureSize);
     auto* figure = static_cast<TerraceView*>(registerFigure(std::move(view)));
     const LogNormalisation normalisation(res.smallest, res.largest);
-    const auto colours = bandColours(levels, normalisation, colourMap);
+    const auto colours = bandColours(levels, normalisation, depthColourScheme);
     auto bands = filledBands(mesh, data.Res, levels);
     for (std::size_t k = 0; k < bands.size(); ++k) {
         const Rgb& c = colours[k];
@@ -73,7 +74,7 @@ TerraceView* drawTerraces(const ProfileData& data, const Triangulation& mesh,
             {std::move(bands[k]), (levels[k] + levels[k + 1]) / 2, QColor::fromRgbF(c.red, c.green, c.blue)});
     }
     figure->setView(30, -45);
-    const QString u = QString::fromStdString(unit);
+    const QString u = QString::fromUtf8(lengthUnit);
     figure->setAxisLabels("Surface-X (" + u + ")", "Depth (" + u + ")", QStringLiteral("Frequency (MHz)"));
     return figure;
 }
@@ -129,21 +130,21 @@ QImage MapsHeadStart::blankImage(int number) {
 
 void drawProfileMaps(const SurveyState& state, std::ostream& out, const FigureHandOff& handOff,
                      MapsHeadStart* headStart) {
-    if (!state.path || !state.CustomerName)
+    if (!state.customerFolder || !state.customer)
         throw std::logic_error("profile maps: the customer folder is not set");
-    const std::string folder = *state.path;
-    const ProfileData data = readProfileData(pathFromUtf8(folder + "/" + *state.CustomerName + ".csv"));
+    const std::string folder = *state.customerFolder;
+    const ProfileData data = readProfileData(pathFromUtf8(folder + "/" + *state.customer + ".csv"));
     printColumnListing(out, "horizontal", data.horizontal);
     printColumnListing(out, "vertical", data.vertical);
     printColumnListing(out, "Res", data.Res);
 
-    const double step = deltaXX(static_cast<double>(state.miX), state.maX, state.divi);
-    const double middle = midX(static_cast<double>(state.miX), state.maX);
+    const double step = surfaceStep(static_cast<double>(surfaceLineStart), surfaceLineEnd, gridDivisions);
+    const double middle = surfaceMiddle(static_cast<double>(surfaceLineStart), surfaceLineEnd);
     const std::vector<Point2> line = lineSeries(data, middle, step);
     const ResSpan res = resSpan(data.Res);
-    const std::vector<double> levels = clevels(res.smallest, res.largest, state.ncolours);
+    const std::vector<double> levels = contourLevels(res.smallest, res.largest, contourLevelCount);
 
-    const std::string& customer = *state.CustomerName;
+    const std::string& customer = *state.customer;
     QCustomPlot* depthFigure = createPlotFigure(
         figureWindowTitle(1, QStringLiteral("Earth Depth Profile"), customer), depthFigureSize);
     QCustomPlot* latLongFigure = createPlotFigure(
@@ -157,17 +158,16 @@ void drawProfileMaps(const SurveyState& state, std::ostream& out, const FigureHa
     const Triangulation latLong = delaunay(data.Latitude, data.Longitude);
     const Triangulation maskedSection = applyMask(section, flatTriangleMask(section, minCircleRatio));
 
-    drawFilledContours(*depthFigure, maskedSection, data.Res, levels, res.smallest, res.largest,
-                       state.colourscheme);
-    drawFilledContours(*latLongFigure, latLong, data.Res, levels, res.smallest, res.largest,
-                       state.lcolourscheme);
+    // Throws std::invalid_argument when the values cannot be normalised, before any figure is filled.
+    const LogNormalisation normalisation(res.smallest, res.largest);
+    drawFilledContours(*depthFigure, maskedSection, data.Res, levels, normalisation, depthColourScheme);
+    drawFilledContours(*latLongFigure, latLong, data.Res, levels, normalisation, siteColourScheme);
     drawLine(*lineFigure, line);
 
     // The same points as figure 1's, without its mask: the triangulation is the same too.
-    TerraceView* terraces =
-        drawTerraces(data, section, levels, res, state.colourscheme, state.scale, customer);
+    TerraceView* terraces = drawTerraces(data, section, levels, res, customer);
 
-    const QString unit = QString::fromStdString(state.scale);
+    const QString unit = QString::fromUtf8(lengthUnit);
     addFigureText(*depthFigure, "Surface-X (" + unit + ")", 0.5, 0.01, false);
     addFigureText(*depthFigure, "Depth-Z (" + unit + ")", 0.04, 0.5, true);
     setFigureTitle(*depthFigure, QStringLiteral("Earth Depth Profile"));
@@ -179,8 +179,8 @@ void drawProfileMaps(const SurveyState& state, std::ostream& out, const FigureHa
     setFigureTitle(*lineFigure, QStringLiteral("Depth Vs Frequency Mapping"));
 
     const std::vector<std::string> labels = clabels(levels);
-    addColourBar(*depthFigure, levels, labels, state.colourscheme);
-    addColourBar(*latLongFigure, levels, labels, state.lcolourscheme);
+    addColourBar(*depthFigure, levels, labels, depthColourScheme);
+    addColourBar(*latLongFigure, levels, labels, siteColourScheme);
 
     saveFigures(
         {{{depthFigure, "1.png"}, {latLongFigure, "2.png"}, {lineFigure, "3.png"}, {terraces, "4.png"}}},

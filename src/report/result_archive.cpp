@@ -242,19 +242,19 @@ void addTree(ZipWriter& zip, const fs::path& folder, const std::string& name, co
 
 } // namespace
 
-void zipCustomerFolder(const std::string& CustomerName) {
-    checkArchivableName(CustomerName);
-    const fs::path folder = pathFromUtf8(CustomerName);
-    const fs::path archive = pathFromUtf8(CustomerName + ".zip");
+void zipCustomerFolder(const std::string& customer) {
+    checkArchivableName(customer);
+    const fs::path folder = pathFromUtf8(customer);
+    const fs::path archive = pathFromUtf8(customer + ".zip");
 
     const EntryInfo entry = entryInfo(folder);
     if (entry.kind == EntryInfo::Kind::Link)
-        throw std::runtime_error("cannot archive '" + CustomerName +
+        throw std::runtime_error("cannot archive '" + customer +
                                  "': it is a symbolic link, not a real folder");
     if (entry.kind != EntryInfo::Kind::Folder)
-        throw std::runtime_error("cannot archive '" + CustomerName + "': it is not a folder");
+        throw std::runtime_error("cannot archive '" + customer + "': it is not a folder");
     ZipWriter zip(archive);
-    addTree(zip, folder, CustomerName, entry);
+    addTree(zip, folder, customer, entry);
     zip.close();
 }
 

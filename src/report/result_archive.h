@@ -4,8 +4,8 @@
 
 namespace survey {
 
-/// Packs the customer folder `CustomerName` (relative to the working folder) into the archive
-/// `CustomerName + ".zip"` beside it, replacing any earlier archive of that name.
+/// Packs the customer folder `customer` (relative to the working folder) into the archive
+/// `customer + ".zip"` beside it, replacing any earlier archive of that name.
 ///
 /// The folder is walked top-down and depth-first in the order the file system lists entries: each folder's
 /// entry ("name/"), then the files directly inside it, then its subfolders. Every entry is stored (method 0)
@@ -20,6 +20,6 @@ namespace survey {
 /// Throws std::runtime_error when the name is not a clean relative path (empty, absolute, with "." or ".."
 /// segments or a trailing "/"), when a name in the tree is not valid UTF-8, when anything in the tree cannot
 /// be read, or when the archive cannot be written or put in place (for example a folder of that name).
-void zipCustomerFolder(const std::string& CustomerName);
+void zipCustomerFolder(const std::string& customer);
 
 } // namespace survey

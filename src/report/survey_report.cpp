@@ -12,6 +12,7 @@
 #include "core/utf8_path.h"
 #include "report/pdf_document.h"
 #include "report/pdf_image.h"
+#include "survey/survey_constants.h"
 
 namespace survey {
 
@@ -30,7 +31,7 @@ const std::string& requiredSetting(const std::optional<std::string>& value, cons
 }
 
 std::string titleText(const SurveyState& state) {
-    return "Survey Report for  " + state.SurveyorName.value_or("") + " (" + state.placeName + ")";
+    return "Survey Report for  " + state.surveyor.value_or("") + " (" + state.locationName + ")";
 }
 
 std::string sourceLine(int number, double depth) {
@@ -38,17 +39,17 @@ std::string sourceLine(int number, double depth) {
 }
 
 std::vector<std::string> detailLines(const SurveyState& state) {
-    if (!state.source3)
+    if (!state.sourceDepths.third)
         throw std::runtime_error("the survey report needs the third source depth, which has not been drawn");
     return {
-        "Customer Name: " + *state.CustomerName,
-        "Surveyor Name: " + state.SurveyorName.value_or(""),
-        "Latitude: " + state.lat_str,
-        "Longitude: " + state.lon_str,
-        "Surface Type: " + state.surface,
-        sourceLine(1, state.source1),
-        sourceLine(2, state.source2),
-        sourceLine(3, *state.source3),
+        "Customer Name: " + *state.customer,
+        "Surveyor Name: " + state.surveyor.value_or(""),
+        "Latitude: " + state.latitudeText,
+        "Longitude: " + state.longitudeText,
+        "Surface Type: " + std::string(surfaceType),
+        sourceLine(1, state.sourceDepths.first),
+        sourceLine(2, state.sourceDepths.second),
+        sourceLine(3, *state.sourceDepths.third),
         "Reports are generated based on the unit's inbuilt sensors which survey the geological structure,",
         "geography of the area and the required tolerance. Then the equipment does the necessary calculation",
         "to arrive at result. Depending on the rock permiability factor,the quality,quantity and quantum of ",
@@ -86,8 +87,8 @@ std::string reportTimeStamp(const LocalTime& time) {
 
 void writeSurveyReport(const SurveyState& state, const Settings& settings, const Clock& clock,
                        std::ostream& out, ReportFigures* figures) {
-    const std::string& folder = required(state.path, "the customer folder");
-    const std::string& customer = required(state.CustomerName, "a customer name");
+    const std::string& folder = required(state.customerFolder, "the customer folder");
+    const std::string& customer = required(state.customer, "a customer name");
     const std::string& mapBase = requiredSetting(settings.mapBase, "links/map_base");
     const std::string& makerUrl = requiredSetting(settings.makerUrl, "links/maker_url");
     const std::vector<std::string> lines = detailLines(state);
@@ -112,7 +113,7 @@ void writeSurveyReport(const SurveyState& state, const Settings& settings, const
     pdf.cell(0, 10, "", true);
     pdf.image(image("2.png"), 200, 110);
     pdf.cell(20, 0);
-    pdf.cell(0, 10, mapBase + "/maps/@" + state.lat_str + "," + state.lon_str + ",20z", true);
+    pdf.cell(0, 10, mapBase + "/maps/@" + state.latitudeText + "," + state.longitudeText + ",20z", true);
     pdf.image(image("3.png"), 200, 110);
     pdf.setFont("Times", "", 20);
     pdf.cell(30, 0);

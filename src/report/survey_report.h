@@ -14,7 +14,7 @@ namespace survey {
 /// "07-Jun-2026 (09:05:03.500000)".
 std::string reportTimeStamp(const LocalTime& time);
 
-/// Writes the three-page survey report `path`/`CustomerName`.pdf from the survey record, the images
+/// Writes the three-page survey report `customerFolder`/`customer`.pdf from the survey record, the images
 /// 4.png, 1.png, 2.png and 3.png of the customer folder, the map base address and the maker's address,
 /// and prints "Current Timestamp :  " + the time stamp on `out`.
 /// The file appears only complete: it is composed in memory, written to a temporary file in the customer

@@ -12,20 +12,20 @@ namespace survey {
 
 namespace {
 
-double sourceDepth(std::int64_t maY, std::int64_t k) {
+double sourceDepth(std::int64_t depthRange, std::int64_t k) {
     // The quotient is rounded on its own before the product; the last digits in the file depend on it.
     const double fraction = static_cast<double>(k) / 100.0;
-    return static_cast<double>(maY) * fraction;
+    return static_cast<double>(depthRange) * fraction;
 }
 
-/// Surface positions, depths and the coordinate lists of one profile.
-struct ProfileGrid {
-    double deltaX = 0;
-    double mid = 0;
-    std::vector<double> x;
-    std::vector<double> y;
-    std::vector<double> lx;
-    std::vector<double> gy;
+/// Surface positions, depths and the coordinate lists of one profile, laid out.
+struct GridAxes {
+    double surfaceStep = 0;
+    double surfaceMiddle = 0;
+    std::vector<double> surface;
+    std::vector<double> depths;
+    std::vector<double> latitudes;
+    std::vector<double> longitudes;
 };
 
 /// The stepped sequence, with a failure that names what was being laid out.
@@ -37,101 +37,109 @@ std::vector<double> layOut(const std::string& what, double start, double stop, d
     }
 }
 
-std::vector<double> coordinateList(const std::string& what, double centre, std::int64_t divi) {
+std::vector<double> coordinateList(const std::string& what, double centre, std::int64_t divisions) {
     const double low = centre - 1;
     const double high = centre + 1;
     return layOut(what + " list around " + decimalText(centre), low, high,
-                  (high - low) / static_cast<double>(divi));
+                  (high - low) / static_cast<double>(divisions));
 }
 
-ProfileGrid layOutGrid(std::int64_t miX, double maX, std::int64_t miY, std::int64_t maY, std::int64_t divi,
-                       double lat, double lon) {
-    const double start = static_cast<double>(miX);
-    const double parts = static_cast<double>(divi);
-    ProfileGrid grid;
-    grid.deltaX = (maX - start) / parts;
-    grid.mid = (maX + start) / 2;
-    const double deltaY = static_cast<double>(maY) / parts;
-    grid.x = layOut("surface positions", start, maX, grid.deltaX);
-    grid.y = layOut("depths for depth range " + std::to_string(maY), static_cast<double>(miY),
-                    static_cast<double>(maY), deltaY);
-    grid.lx = coordinateList("latitude", lat, divi);
-    grid.gy = coordinateList("longitude", lon, divi);
-    return grid;
+GridAxes layOutAxes(const ProfileGrid& grid) {
+    const double start = static_cast<double>(grid.surfaceStart);
+    const double parts = static_cast<double>(grid.divisions);
+    GridAxes axes;
+    axes.surfaceStep = (grid.surfaceEnd - start) / parts;
+    axes.surfaceMiddle = (grid.surfaceEnd + start) / 2;
+    const double depthStep = static_cast<double>(grid.depthRange) / parts;
+    axes.surface = layOut("surface positions", start, grid.surfaceEnd, axes.surfaceStep);
+    axes.depths =
+        layOut("depths for depth range " + std::to_string(grid.depthRange),
+               static_cast<double>(grid.shallowestDepth), static_cast<double>(grid.depthRange), depthStep);
+    axes.latitudes = coordinateList("latitude", grid.latitude, grid.divisions);
+    axes.longitudes = coordinateList("longitude", grid.longitude, grid.divisions);
+    return axes;
 }
 
 enum class RowClass { band, shallow, deep };
 
-RowClass rowClass(double depth, double maY, double source1, double source2) {
-    const double bandWidth = maY * 0.1;
-    const bool band1 = source1 < depth && depth < source1 + bandWidth;
-    const bool band2 = source2 < depth && depth < source2 + bandWidth;
+RowClass rowClass(double depth, double depthRange, const SourceDepths& sources) {
+    const double bandWidth = depthRange * 0.1;
+    const bool band1 = sources.first < depth && depth < sources.first + bandWidth;
+    const bool band2 = sources.second < depth && depth < sources.second + bandWidth;
     if (band1 || band2)
         return RowClass::band;
-    return depth < maY * 0.2 ? RowClass::shallow : RowClass::deep;
+    return depth < depthRange * 0.2 ? RowClass::shallow : RowClass::deep;
 }
 
-void checkCoordinates(const ProfileGrid& grid, std::size_t i, std::size_t j) {
-    if (i >= grid.lx.size())
+void checkCoordinates(const GridAxes& axes, std::size_t i, std::size_t j) {
+    if (i >= axes.latitudes.size())
         throw ProfileLayoutError("profile cell at column " + std::to_string(i) + " has no latitude entry (" +
-                                 std::to_string(grid.lx.size()) + " latitudes)");
-    if (j >= grid.gy.size())
+                                 std::to_string(axes.latitudes.size()) + " latitudes)");
+    if (j >= axes.longitudes.size())
         throw ProfileLayoutError("profile cell at depth row " + std::to_string(j) +
-                                 " has no longitude entry (" + std::to_string(grid.gy.size()) +
+                                 " has no longitude entry (" + std::to_string(axes.longitudes.size()) +
                                  " longitudes)");
 }
 
-void writeRows(const ProfileGrid& grid, std::int64_t maY, double source1, double source2, std::int64_t miRand,
-               std::int64_t maRand, CsvRowWriter& employee_writer, RandomInts& random) {
-    const double depthRange = static_cast<double>(maY);
-    std::int64_t D = 200;
-    for (std::size_t j = 0; j < grid.y.size(); ++j) {
-        const RowClass kind = rowClass(grid.y[j], depthRange, source1, source2);
-        for (std::size_t i = 0; i < grid.x.size(); ++i) {
-            const bool middle = grid.mid - grid.deltaX <= grid.x[i] && grid.x[i] <= grid.mid + grid.deltaX;
+void writeRows(const ProfileGrid& grid, const GridAxes& axes, const ValueRange& values,
+               CsvRowWriter& profileRows, RandomInts& random) {
+    const double depthRange = static_cast<double>(grid.depthRange);
+    std::int64_t value = 200;
+    for (std::size_t j = 0; j < axes.depths.size(); ++j) {
+        const RowClass kind = rowClass(axes.depths[j], depthRange, grid.sources);
+        for (std::size_t i = 0; i < axes.surface.size(); ++i) {
+            const double position = axes.surface[i];
+            const bool middle = axes.surfaceMiddle - axes.surfaceStep <= position &&
+                                position <= axes.surfaceMiddle + axes.surfaceStep;
             if (kind == RowClass::band) {
                 if (middle)
-                    D = random.draw(1, miRand);
+                    value = random.draw(1, values.bandHighest);
             } else if (kind == RowClass::shallow) {
-                D = random.draw(200, 500);
+                value = random.draw(200, 500);
             } else {
-                D = random.draw(300, maRand);
+                value = random.draw(300, values.deepHighest);
             }
-            checkCoordinates(grid, i, j);
-            employee_writer.writeRow({decimalText(grid.x[i]), decimalText(grid.y[j]), std::to_string(D),
-                                      decimalText(grid.lx[i]), decimalText(grid.gy[j])});
+            checkCoordinates(axes, i, j);
+            profileRows.writeRow({decimalText(position), decimalText(axes.depths[j]), std::to_string(value),
+                                  decimalText(axes.latitudes[i]), decimalText(axes.longitudes[j])});
         }
     }
 }
 
 } // namespace
 
-void ConnectUnit3D(SurveyState& state, const FormView& form, RandomInts& random,
-                   const std::function<void()>& unitCheck) {
-    state.maY = readDepthRange(form.entryText(Entry::sem_field));
-    state.source1 = sourceDepth(state.maY, random.draw(45, 60));
-    state.source2 = sourceDepth(state.maY, random.draw(70, 80));
-    state.source3 = sourceDepth(state.maY, random.draw(90, 98));
+ProfileGrid profileGrid(const SurveyState& state) {
+    ProfileGrid grid;
+    grid.depthRange = state.depthRange;
+    grid.sources = state.sourceDepths;
+    grid.latitude = state.latitude;
+    grid.longitude = state.longitude;
+    return grid;
+}
+
+void runDepthStep(SurveyState& state, const FormView& form, RandomInts& random,
+                  const std::function<void()>& unitCheck) {
+    state.depthRange = readDepthRange(form.entryText(Entry::depthRange));
+    state.sourceDepths.first = sourceDepth(state.depthRange, random.draw(45, 60));
+    state.sourceDepths.second = sourceDepth(state.depthRange, random.draw(70, 80));
+    state.sourceDepths.third = sourceDepth(state.depthRange, random.draw(90, 98));
     unitCheck();
 }
 
-void SourceWrite(std::int64_t miX, double maX, std::int64_t miY, std::int64_t maY, std::int64_t divi,
-                 double source1, double source2, double source3, std::int64_t miRand, std::int64_t maRand,
-                 double lat, double lon, CsvRowWriter& employee_writer, RandomInts& random,
-                 std::ostream& out) {
-    (void)source3; // shapes the report only, not the profile values
+void synthesiseProfile(const ProfileGrid& grid, const ValueRange& values, CsvRowWriter& profileRows,
+                       RandomInts& random, std::ostream& out) {
     try {
-        const ProfileGrid grid = layOutGrid(miX, maX, miY, maY, divi, lat, lon);
-        out << decimalList(grid.lx) << '\n'
-            << decimalList(grid.gy) << '\n'
-            << decimalList(grid.x) << '\n'
-            << decimalList(grid.y) << '\n';
-        writeRows(grid, maY, source1, source2, miRand, maRand, employee_writer, random);
+        const GridAxes axes = layOutAxes(grid);
+        out << decimalList(axes.latitudes) << '\n'
+            << decimalList(axes.longitudes) << '\n'
+            << decimalList(axes.surface) << '\n'
+            << decimalList(axes.depths) << '\n';
+        writeRows(grid, axes, values, profileRows, random);
     } catch (...) {
-        employee_writer.discard();
+        profileRows.discard();
         throw;
     }
-    employee_writer.close();
+    profileRows.close();
 }
 
 } // namespace survey

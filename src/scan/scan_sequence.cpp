@@ -18,33 +18,32 @@ namespace survey {
 namespace {
 
 ExclusiveLock customerFolderStep(SurveyState& state, const Settings& settings) {
-    state.path = state.CustomerName;
-    if (!state.CustomerName)
+    state.customerFolder = state.customer;
+    if (!state.customer)
         throw std::runtime_error("no customer name yet: fill Customer Name for the first scan");
     // Whatever can be refused from the entries is refused here, before the first file and the unit's waits.
     checkScanInputs(state, settings);
-    return prepareCustomerFolder(*state.path);
+    return prepareCustomerFolder(*state.customerFolder);
 }
 
 } // namespace
 
-bool scanForMaps(SurveyState& state, FormView& form, ScanServices& services) {
-    if (!insert(form)) {
+bool runProfileScan(SurveyState& state, FormView& form, ScanServices& services) {
+    if (!checkFormFilled(form)) {
         form.showError(emptyFormMessage);
         return false;
     }
     MapsHeadStart mapsHeadStart;
-    InputFromUnit(form, state);
+    readFormEntries(form, state);
     const ExclusiveLock customerLock = customerFolderStep(state, services.settings);
-    CsvRowWriter employee_writer = openProfileFile(profileFilePath(*state.path, *state.CustomerName));
-    ConnectUnit3D(state, form, services.random, [&] { checkSensors(form, services); });
-    if (state.searchType == "W" && insert(form)) {
-        announceStep(services, "Writing the profile data…");
-        SourceWrite(state.miX, state.maX, state.miY, state.maY, state.divi, state.source1, state.source2,
-                    state.source3.value(), state.miRand, state.maRand, state.lat, state.lon, employee_writer,
-                    services.random, services.out);
-    }
-    employee_writer.close();
+    CsvRowWriter profileRows = openProfileFile(profileFilePath(*state.customerFolder, *state.customer));
+    runDepthStep(state, form, services.random, [&] { checkUnit(form, services); });
+    // Input is held back during a scan, so the form is still filled; the completeness check's focus move
+    // back to Customer Name is made once more because the operator sees it after the unit check.
+    form.focusEntry(Entry::customerName);
+    announceStep(services, "Writing the profile data…");
+    synthesiseProfile(profileGrid(state), ValueRange{}, profileRows, services.random, services.out);
+    profileRows.close();
     announceStep(services, "Drawing maps…");
     ReportFigures figures;
     drawProfileMaps(
@@ -59,7 +58,7 @@ bool scanForMaps(SurveyState& state, FormView& form, ScanServices& services) {
         showProfileMaps();
     }
     announceStep(services, "Writing the archive…");
-    zipCustomerFolder(state.CustomerName.value());
+    zipCustomerFolder(state.customer.value());
     return true;
 }
 

@@ -14,6 +14,6 @@ inline constexpr const char* emptyFormMessage = "Fill the form above to Proceed"
 /// Returns false when the completeness check refused an empty form (the message is then on the form);
 /// returns true when the scan ran to its end. Any other failure ends the scan with an exception;
 /// nothing written before it is removed.
-bool scanForMaps(SurveyState& state, FormView& form, ScanServices& services);
+bool runProfileScan(SurveyState& state, FormView& form, ScanServices& services);
 
 } // namespace survey

@@ -19,7 +19,7 @@ namespace survey {
 /// before the unit's profile was added. Each unit check replaces both.
 struct UnitLinkState {
     std::optional<WirelessInterface> iface;
-    std::vector<StoredProfile> aprofiles;
+    std::vector<StoredProfile> profilesBefore;
 };
 
 /// Where the unit is and how the unit link waits.

@@ -21,8 +21,8 @@ std::string unitKey(const ScanServices& services) {
     return {};
 }
 
-NetworkProfile unitProfile(const std::string& uName, const std::string& key) {
-    return NetworkProfile{uName, "open", {"WPA2PSK"}, "CCMP", key};
+NetworkProfile unitProfile(const std::string& networkName, const std::string& key) {
+    return NetworkProfile{networkName, "open", {"WPA2PSK"}, "CCMP", key};
 }
 
 WirelessInterface firstInterface(WifiControl& wifi) {
@@ -41,7 +41,7 @@ void requireDisconnected(WifiControl& wifi, const WirelessInterface& iface) {
 
 } // namespace
 
-void ConnectZentrovik(const std::string& uName, ScanServices& services) {
+void joinUnitNetwork(const std::string& networkName, ScanServices& services) {
     const std::string key = unitKey(services);
     UnitLinkState callOnly;
     UnitLinkState& link = services.unitLink ? *services.unitLink : callOnly;
@@ -50,24 +50,24 @@ void ConnectZentrovik(const std::string& uName, ScanServices& services) {
 
     link.iface = firstInterface(wifi);
     const WirelessInterface& iface = *link.iface;
-    link.aprofiles = wifi.storedProfiles(iface);
+    link.profilesBefore = wifi.storedProfiles(iface);
     announceStep(services, "Leaving the current Wi-Fi");
     wifi.disconnect(iface);
     services.pause.wait(services.unit.disconnectPause);
     requireDisconnected(wifi, iface);
-    announceStep(services, "Joining the unit's Wi-Fi (" + uName + ")…");
-    const StoredProfile stored = wifi.addProfile(iface, unitProfile(uName, key));
+    announceStep(services, "Joining the unit's Wi-Fi (" + networkName + ")…");
+    const StoredProfile stored = wifi.addProfile(iface, unitProfile(networkName, key));
     wifi.connect(iface, stored);
     announceStep(services, "Waiting for the unit");
     services.pause.wait(services.unit.joinPause);
 }
 
-bool checkSense(const std::string& sensor, FormView& form, ScanServices& services) {
+bool probeUnit(const std::string& unitAddress, FormView& form, ScanServices& services) {
     try {
-        const std::string body = httpGet(sensor, probeLimits(services.settings.probeTimeoutSeconds));
+        const std::string body = httpGet(unitAddress, probeLimits(services.settings.probeTimeoutSeconds));
         services.out << "the value of n is:  " << byteLiteral(body) << std::endl;
         if (!isValidUtf8(body))
-            throw ProbeError("the unit at " + sensor + " answered with a body that is not valid UTF-8");
+            throw ProbeError("the unit at " + unitAddress + " answered with a body that is not valid UTF-8");
     } catch (const ProbeError&) {
         form.showError(sensorErrorMessage);
         throw;
@@ -75,13 +75,13 @@ bool checkSense(const std::string& sensor, FormView& form, ScanServices& service
     return true;
 }
 
-void checkSensors(FormView& form, ScanServices& services) {
+void checkUnit(FormView& form, ScanServices& services) {
     if (services.unit.address.empty())
         throw EnvironmentError("the unit address is not configured: set unit/address in the settings file (" +
                                services.settings.origin + ")");
-    ConnectZentrovik(unitNetworkName, services);
+    joinUnitNetwork(unitNetworkName, services);
     announceStep(services, "Probing the unit…");
-    checkSense(services.unit.address, form, services);
+    probeUnit(services.unit.address, form, services);
 }
 
 } // namespace survey

@@ -15,19 +15,19 @@ inline constexpr const char* sensorErrorMessage = "Sensor 1 Connection Error";
 /// The unit check: joins the unit's access point, waits, and probes the unit over HTTP.
 /// Returns only when the unit has answered; a failed probe shows "Sensor 1 Connection Error" on the form
 /// and throws, and any failure of the wireless control throws without a message on the form.
-void checkSensors(FormView& form, ScanServices& services);
+void checkUnit(FormView& form, ScanServices& services);
 
-/// Joins the network `uName`: first wireless interface, its stored profiles, disconnect, the disconnect
+/// Joins the network `networkName`: first wireless interface, its stored profiles, disconnect, the disconnect
 /// pause, the state check (only disconnected or inactive pass), the profile added and connected, the join
 /// pause. Keeps the interface and the profiles read in `services.unitLink`. Throws std::runtime_error,
 /// touching no radio, when the unit key is required but not configured; throws when there is no wireless
 /// interface (no pause made), when the interface is still connected after the pause, and when the
 /// wireless control refuses a step. Never shows a message on the form.
-void ConnectZentrovik(const std::string& uName, ScanServices& services);
+void joinUnitNetwork(const std::string& networkName, ScanServices& services);
 
-/// Probes the unit at `sensor` with one HTTP GET, prints "the value of n is:  " and the reply body as a
+/// Probes the unit at `unitAddress` with one HTTP GET, prints "the value of n is:  " and the reply body as a
 /// byte literal on `services.out`, then checks that the body is strict UTF-8. Returns true when all of it
 /// passed; otherwise shows "Sensor 1 Connection Error" on the form and throws ProbeError.
-bool checkSense(const std::string& sensor, FormView& form, ScanServices& services);
+bool probeUnit(const std::string& unitAddress, FormView& form, ScanServices& services);
 
 } // namespace survey

@@ -8,24 +8,23 @@ namespace survey {
 
 /// The nine entries of the form, in row order.
 enum class Entry {
-    name_field,
-    course_field,
-    sem_field,
-    form_no_field,
-    contact_no_field,
-    From_email_id_field,
-    mailCode_id_field,
-    To_email_id_field,
-    address_field,
+    customerName,
+    surveyorName,
+    depthRange,
+    latitude,
+    longitude,
+    senderAddress,
+    passCode,
+    recipientAddress,
+    locationName,
 };
 
 inline constexpr std::array<Entry, 9> allEntries{
-    Entry::name_field,        Entry::course_field,      Entry::sem_field,
-    Entry::form_no_field,     Entry::contact_no_field,  Entry::From_email_id_field,
-    Entry::mailCode_id_field, Entry::To_email_id_field, Entry::address_field,
+    Entry::customerName,  Entry::surveyorName, Entry::depthRange,       Entry::latitude,     Entry::longitude,
+    Entry::senderAddress, Entry::passCode,     Entry::recipientAddress, Entry::locationName,
 };
 
-/// The widget name of an entry, e.g. "name_field".
+/// The widget name of an entry, e.g. "customerName".
 std::string_view entryName(Entry entry);
 
 /// The form as the scan sequence sees it. The window and the command line each provide one.

@@ -24,10 +24,10 @@ void takeText(const FormView& form, Entry entry, std::optional<std::string>& fie
 
 } // namespace
 
-bool insert(FormView& form) {
+bool checkFormFilled(FormView& form) {
     for (const Entry entry : allEntries) {
         if (!form.entryText(entry).empty()) {
-            form.focusEntry(Entry::name_field);
+            form.focusEntry(Entry::customerName);
             return true;
         }
     }
@@ -41,22 +41,22 @@ std::int64_t readDepthRange(const std::string& text) {
     return *value;
 }
 
-void InputFromUnit(const FormView& form, SurveyState& state) {
-    takeText(form, Entry::name_field, state.CustomerName);
-    takeText(form, Entry::course_field, state.SurveyorName);
-    if (auto place = form.entryText(Entry::address_field); !place.empty())
-        state.placeName = place;
-    if (auto depth = form.entryText(Entry::sem_field); !depth.empty())
-        state.maY = readDepthRange(depth);
-    if (auto latitude = form.entryText(Entry::form_no_field); !latitude.empty())
-        state.lat = readCoordinate("Latitude", latitude);
-    if (auto longitude = form.entryText(Entry::contact_no_field); !longitude.empty())
-        state.lon = readCoordinate("Longitude", longitude);
-    state.lat_str = decimalText(state.lat);
-    state.lon_str = decimalText(state.lon);
-    takeText(form, Entry::To_email_id_field, state.toaddr);
-    takeText(form, Entry::From_email_id_field, state.fromaddr);
-    takeText(form, Entry::mailCode_id_field, state.passcode);
+void readFormEntries(const FormView& form, SurveyState& state) {
+    takeText(form, Entry::customerName, state.customer);
+    takeText(form, Entry::surveyorName, state.surveyor);
+    if (auto location = form.entryText(Entry::locationName); !location.empty())
+        state.locationName = location;
+    if (auto depth = form.entryText(Entry::depthRange); !depth.empty())
+        state.depthRange = readDepthRange(depth);
+    if (auto latitude = form.entryText(Entry::latitude); !latitude.empty())
+        state.latitude = readCoordinate("Latitude", latitude);
+    if (auto longitude = form.entryText(Entry::longitude); !longitude.empty())
+        state.longitude = readCoordinate("Longitude", longitude);
+    state.latitudeText = decimalText(state.latitude);
+    state.longitudeText = decimalText(state.longitude);
+    takeText(form, Entry::recipientAddress, state.recipient);
+    takeText(form, Entry::senderAddress, state.sender);
+    takeText(form, Entry::passCode, state.passCode);
 }
 
 } // namespace survey

@@ -18,12 +18,12 @@ public:
 
 /// Completeness check: true when at least one of the nine entries holds text (a single blank counts),
 /// and then the focus moves to the Customer Name entry; false, with the focus left alone, otherwise.
-bool insert(FormView& form);
+bool checkFormFilled(FormView& form);
 
-/// Copies every filled entry into the record, in the fixed order customer, surveyor, place, depth range,
+/// Copies every filled entry into the record, in the fixed order customer, surveyor, location, depth range,
 /// latitude, longitude, coordinate texts, recipient, sender, pass code. Empty entries leave their fields.
 /// Throws NumberEntryError at the first number that cannot be read; the steps before it stay applied.
-void InputFromUnit(const FormView& form, SurveyState& state);
+void readFormEntries(const FormView& form, SurveyState& state);
 
 /// The Depth Range entry's text read as a whole number; throws NumberEntryError otherwise (empty included).
 std::int64_t readDepthRange(const std::string& text);

@@ -61,11 +61,11 @@ std::optional<std::string> customerNameProblem(std::string_view name, std::size_
 
 void checkScanInputs(const SurveyState& state, const Settings& settings,
                      const std::filesystem::path& workingFolder) {
-    if (state.CustomerName)
-        refuse("Customer Name", customerNameProblem(*state.CustomerName, fileNameLimit(workingFolder)));
-    if (state.SurveyorName)
-        refuse("Surveyor Name", reportTextProblem(*state.SurveyorName));
-    refuse("Location Name", reportTextProblem(state.placeName));
+    if (state.customer)
+        refuse("Customer Name", customerNameProblem(*state.customer, fileNameLimit(workingFolder)));
+    if (state.surveyor)
+        refuse("Surveyor Name", reportTextProblem(*state.surveyor));
+    refuse("Location Name", reportTextProblem(state.locationName));
     if (settings.mapBase)
         refuse("The setting links/map_base", reportTextProblem(*settings.mapBase));
     if (settings.makerUrl)

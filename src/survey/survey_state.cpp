@@ -4,10 +4,10 @@ namespace survey {
 
 SurveyState initialSurveyState(const Settings& settings) {
     SurveyState state;
-    state.SurveyorName = settings.defaultSurveyor;
-    state.toaddr = settings.mailRecipient;
-    state.fromaddr = settings.mailSender;
-    state.passcode = settings.mailPassword;
+    state.surveyor = settings.defaultSurveyor;
+    state.recipient = settings.mailRecipient;
+    state.sender = settings.mailSender;
+    state.passCode = settings.mailPassword;
     return state;
 }
 

@@ -166,15 +166,15 @@ protected:
         QTest::keyClicks(field(entry), QString::fromUtf8(text));
     }
     void fillForm() {
-        type("name_field", "Acme");
-        type("course_field", "Dev Raman");
-        type("sem_field", "300");
-        type("form_no_field", "12.5");
-        type("contact_no_field", "79.75");
-        type("From_email_id_field", "crew@example.com");
-        type("mailCode_id_field", "pass word");
-        type("To_email_id_field", "office@example.com");
-        type("address_field", "Marina Beach");
+        type("customerName", "Acme");
+        type("surveyorName", "Dev Raman");
+        type("depthRange", "300");
+        type("latitude", "12.5");
+        type("longitude", "79.75");
+        type("senderAddress", "crew@example.com");
+        type("passCode", "pass word");
+        type("recipientAddress", "office@example.com");
+        type("locationName", "Marina Beach");
     }
     std::map<std::string, std::string> entryTexts() {
         std::map<std::string, std::string> texts;
@@ -237,7 +237,7 @@ protected:
     void expectFocusOnCustomerName() {
         window_->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-        EXPECT_EQ(QApplication::focusWidget(), field("name_field"))
+        EXPECT_EQ(QApplication::focusWidget(), field("customerName"))
             << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
                                             : "none");
     }

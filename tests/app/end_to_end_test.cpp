@@ -216,11 +216,11 @@ TEST_F(EndToEnd, ProfileScanThenRescanOfTheSameCustomer) {
             // The form answers while the scan waits on its figures.
             QTest::mouseClick(button("geo"), Qt::LeftButton);
             QTest::mouseClick(button("clear1"), Qt::LeftButton);
-            for (const char* name : {"name_field", "course_field", "sem_field", "form_no_field",
-                                     "contact_no_field", "To_email_id_field", "address_field"})
+            for (const char* name : {"customerName", "surveyorName", "depthRange", "latitude", "longitude",
+                                     "recipientAddress", "locationName"})
                 EXPECT_TRUE(field(name)->text().isEmpty()) << name << " not cleared";
-            EXPECT_EQ(field("From_email_id_field")->text(), "crew@example.com");
-            EXPECT_EQ(field("mailCode_id_field")->text(), "pass word");
+            EXPECT_EQ(field("senderAddress")->text(), "crew@example.com");
+            EXPECT_EQ(field("passCode")->text(), "pass word");
             QTest::mouseClick(button("geo"), Qt::LeftButton);
             ASSERT_EQ(opened_.size(), 2u);
             EXPECT_EQ(opened_[0].toString(), "https://maps.example.com/maps/place/Marina Beach");
@@ -241,8 +241,8 @@ TEST_F(EndToEnd, ProfileScanThenRescanOfTheSameCustomer) {
     // Same customer again: Customer Name left empty, a new latitude.
     const std::map<std::string, std::string> first = snapshot(customerFolder());
     const std::string firstArchive = readFile(archive());
-    type("sem_field", "300");
-    type("form_no_field", "13.25");
+    type("depthRange", "300");
+    type("latitude", "13.25");
 
     scanClosingFigures(
         [&] {

@@ -79,9 +79,9 @@ TEST_F(FormWindowTest, WidgetsSitInTheirGridCells) {
         int column;
     };
     const Case cases[] = {
-        {"heading", 0, 1}, {"name", 1, 0},          {"name_field", 1, 1},  {"course_field", 2, 1},
-        {"sem", 3, 0},     {"form_no_field", 4, 1}, {"mailCode_id", 7, 0}, {"address_field", 9, 1},
-        {"clear1", 10, 1}, {"scan", 11, 2},         {"email", 12, 1},      {"geo", 12, 2},
+        {"heading", 0, 1}, {"name", 1, 0},     {"customerName", 1, 1}, {"surveyorName", 2, 1},
+        {"sem", 3, 0},     {"latitude", 4, 1}, {"mailCode_id", 7, 0},  {"locationName", 9, 1},
+        {"clear1", 10, 1}, {"scan", 11, 2},    {"email", 12, 1},       {"geo", 12, 2},
         {"error", 15, 0},
     };
     auto* grid = qobject_cast<QGridLayout*>(window_->layout());
@@ -145,10 +145,10 @@ TEST_F(FormWindowTest, ALongTextShows200PixelsMoreThanInAPlainEntryFromTheSameSt
 }
 
 TEST_F(FormWindowTest, PassCodeIsMaskedButReadsAsTyped) {
-    QTest::keyClicks(field(Entry::mailCode_id_field), "s3cret word");
-    EXPECT_EQ(field(Entry::mailCode_id_field)->echoMode(), QLineEdit::Password);
-    EXPECT_NE(field(Entry::mailCode_id_field)->displayText(), "s3cret word");
-    EXPECT_EQ(window_->entryText(Entry::mailCode_id_field), "s3cret word");
+    QTest::keyClicks(field(Entry::passCode), "s3cret word");
+    EXPECT_EQ(field(Entry::passCode)->echoMode(), QLineEdit::Password);
+    EXPECT_NE(field(Entry::passCode)->displayText(), "s3cret word");
+    EXPECT_EQ(window_->entryText(Entry::passCode), "s3cret word");
 }
 
 TEST_F(FormWindowTest, ReturnMovesFocusDownTheForm) {
@@ -157,42 +157,33 @@ TEST_F(FormWindowTest, ReturnMovesFocusDownTheForm) {
         QTest::keyClick(field(allEntries[i]), Qt::Key_Return);
         EXPECT_TRUE(field(allEntries[i + 1])->hasFocus()) << entryName(allEntries[i]);
     }
-    field(Entry::address_field)->setFocus();
-    QTest::keyClick(field(Entry::address_field), Qt::Key_Return);
-    EXPECT_TRUE(field(Entry::address_field)->hasFocus());
+    field(Entry::locationName)->setFocus();
+    QTest::keyClick(field(Entry::locationName), Qt::Key_Return);
+    EXPECT_TRUE(field(Entry::locationName)->hasFocus());
 }
 
 TEST_F(FormWindowTest, TabFollowsCreationOrder) {
-    field(Entry::name_field)->setFocus();
+    field(Entry::customerName)->setFocus();
     std::vector<QString> order;
     for (int i = 0; i < 12; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         order.push_back(QApplication::focusWidget()->objectName());
     }
-    const std::vector<QString> expected{"course_field",
-                                        "sem_field",
-                                        "form_no_field",
-                                        "contact_no_field",
-                                        "From_email_id_field",
-                                        "mailCode_id_field",
-                                        "To_email_id_field",
-                                        "address_field",
-                                        "clear1",
-                                        "scan",
-                                        "email",
-                                        "geo"};
+    const std::vector<QString> expected{
+        "surveyorName",     "depthRange",   "latitude", "longitude", "senderAddress", "passCode",
+        "recipientAddress", "locationName", "clear1",   "scan",      "email",         "geo"};
     EXPECT_EQ(order, expected);
 }
 
 TEST_F(FormWindowTest, ClearEmptiesSevenEntriesOnly) {
     fillAll();
-    field(Entry::sem_field)->setFocus();
+    field(Entry::depthRange)->setFocus();
     QTest::mouseClick(child<QPushButton>("clear1"), Qt::LeftButton);
     for (const Entry entry : allEntries) {
-        const bool kept = entry == Entry::From_email_id_field || entry == Entry::mailCode_id_field;
+        const bool kept = entry == Entry::senderAddress || entry == Entry::passCode;
         EXPECT_EQ(field(entry)->text().isEmpty(), !kept) << entryName(entry);
     }
-    EXPECT_TRUE(field(Entry::sem_field)->hasFocus()) << "Clear must not move the focus";
+    EXPECT_TRUE(field(Entry::depthRange)->hasFocus()) << "Clear must not move the focus";
 }
 
 TEST_F(FormWindowTest, ErrorLabelStartsDarkGreenAndKeepsTheErrorStyle) {
@@ -226,7 +217,7 @@ TEST_F(FormWindowTest, GeoLocationOpensThePlaceSearchAsTyped) {
     };
     for (const auto& c : cases) {
         opened_.clear();
-        field(Entry::address_field)->setText(QString::fromUtf8(c.place));
+        field(Entry::locationName)->setText(QString::fromUtf8(c.place));
         QTest::mouseClick(child<QPushButton>("geo"), Qt::LeftButton);
         ASSERT_EQ(opened_.size(), 1u);
         EXPECT_EQ(opened_[0].toString(), c.url);
@@ -300,15 +291,15 @@ TEST_F(FormWindowTest, ReturnOrEnterOnAFocusedButtonPressesIt) {
     QTest::keyClick(geo, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(opened_.size(), 1u);
     // Return in an entry still only moves the focus.
-    field(Entry::name_field)->setFocus();
-    QTest::keyClick(field(Entry::name_field), Qt::Key_Return);
+    field(Entry::customerName)->setFocus();
+    QTest::keyClick(field(Entry::customerName), Qt::Key_Return);
     EXPECT_EQ(scans_, 1);
-    EXPECT_TRUE(field(Entry::course_field)->hasFocus());
+    EXPECT_TRUE(field(Entry::surveyorName)->hasFocus());
 }
 
 TEST_F(FormWindowTest, TheFocusedButtonIsMarked) {
     auto* email = child<QPushButton>("email");
-    field(Entry::name_field)->setFocus();
+    field(Entry::customerName)->setFocus();
     QApplication::processEvents();
     const QImage plain = email->grab().toImage();
     email->setFocus(Qt::TabFocusReason);
@@ -340,7 +331,7 @@ TEST_F(FormWindowTest, InputDuringAnActionIsDroppedAndACloseWaitsForItsEnd) {
         ++scans_;
         progress.step("Waiting for the unit");
         QTimer::singleShot(100, [&] {
-            QTest::keyClicks(field(Entry::name_field), "typed");
+            QTest::keyClicks(field(Entry::customerName), "typed");
             QTest::mouseClick(child<QPushButton>("clear1"), Qt::LeftButton);
             QTest::mouseClick(child<QPushButton>("scan"), Qt::LeftButton);
             seen.push_back(child<QPushButton>("scan")->styleSheet());

@@ -25,15 +25,15 @@ protected:
 };
 
 TEST_F(GnssEndToEnd, ReceiverPositionReachesTheDataFileAndTheReportsMapLink) {
-    type("name_field", "Acme");
-    type("sem_field", "300");
+    type("customerName", "Acme");
+    type("depthRange", "300");
 
     QTest::mouseClick(button("gnss"), Qt::LeftButton);
     for (int waited = 0; !status().startsWith("GNSS fix: ") && waited < 20000; waited += 50)
         QTest::qWait(50);
     ASSERT_EQ(status(), "GNSS fix: 13.0827, 80.2707 \u00b14 m, 9 satellites, 3-D");
-    EXPECT_EQ(field("form_no_field")->text(), "13.0827");
-    EXPECT_EQ(field("contact_no_field")->text(), "80.2707");
+    EXPECT_EQ(field("latitude")->text(), "13.0827");
+    EXPECT_EQ(field("longitude")->text(), "80.2707");
 
     scanClosingFigures([] {}, [] {});
 

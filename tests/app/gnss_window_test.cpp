@@ -57,8 +57,8 @@ protected:
         EXPECT_NE(widget, nullptr) << name;
         return widget;
     }
-    std::string latitude() const { return window_->entryText(Entry::form_no_field); }
-    std::string longitude() const { return window_->entryText(Entry::contact_no_field); }
+    std::string latitude() const { return window_->entryText(Entry::latitude); }
+    std::string longitude() const { return window_->entryText(Entry::longitude); }
     std::string status() const { return window_->statusLine()->plainText().toStdString(); }
     StatusLine::Look look() const { return window_->statusLine()->look(); }
     /// Ctrl+G, and the short while a button takes to answer its shortcut: until the wait runs, at most 2 s.
@@ -118,7 +118,7 @@ TEST_F(GnssButtonTest, AGoodFixFillsLatitudeAndLongitude) {
     settings.gnssGpsd = gpsd.address();
     settings.gnssWait = 10s;
     openWithReceiver(settings);
-    window_->entry(Entry::name_field)->setText("Acme");
+    window_->entry(Entry::customerName)->setText("Acme");
 
     pressCtrlG();
     EXPECT_EQ(status(), "Waiting for a GNSS fix from gpsd on " + gpsd.address() + ": 10 s");
@@ -130,7 +130,7 @@ TEST_F(GnssButtonTest, AGoodFixFillsLatitudeAndLongitude) {
     EXPECT_EQ(latitude(), "13.0827");
     EXPECT_EQ(longitude(), "80.2707");
     EXPECT_EQ(parseDecimalReal(latitude()), 13.0827) << "the intake reads another number";
-    EXPECT_EQ(window_->entryText(Entry::name_field), "Acme");
+    EXPECT_EQ(window_->entryText(Entry::customerName), "Acme");
     EXPECT_TRUE(button("gnss")->isEnabled());
     EXPECT_NE(console_.str().find("GNSS fix: 13.0827, 80.2707"), std::string::npos) << console_.str();
 }
@@ -143,7 +143,7 @@ TEST_F(GnssButtonTest, NoFixSaysWhyWithinTheWaitLimitAndKeepsTheEntries) {
     settings.gnssGpsd = gpsd.address();
     settings.gnssWait = 2s;
     openWithReceiver(settings);
-    window_->entry(Entry::form_no_field)->setText("12.5");
+    window_->entry(Entry::latitude)->setText("12.5");
 
     QTest::mouseClick(button("gnss"), Qt::LeftButton);
     const auto took = waitForTheOutcome(10s);
@@ -193,7 +193,7 @@ TEST_F(GnssButtonTest, AnEntryEditedDuringTheWaitKeepsTheOperatorsText) {
     openWithSource(source);
 
     pressCtrlG();
-    QTest::keyClicks(window_->entry(Entry::contact_no_field), "80.1");
+    QTest::keyClicks(window_->entry(Entry::longitude), "80.1");
     source->answerNow = true;
     waitForTheOutcome(5s);
 

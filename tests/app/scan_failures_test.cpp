@@ -295,8 +295,8 @@ TEST(ScanFailures, TheWindowLabelShowsTheTwoMessagesInTheErrorStyle) {
     expectErrorStyle("Fill the form above to Proceed");
     EXPECT_FALSE(fs::exists("Acme"));
 
-    window->entry(Entry::name_field)->setText("Acme");
-    window->entry(Entry::sem_field)->setText("300");
+    window->entry(Entry::customerName)->setText("Acme");
+    window->entry(Entry::depthRange)->setText("300");
     QTest::mouseClick(scan, Qt::LeftButton);
     expectErrorStyle("Sensor 1 Connection Error");
     EXPECT_TRUE(fs::is_directory("Acme"));

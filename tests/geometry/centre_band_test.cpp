@@ -8,16 +8,10 @@
 #include "geometry/profile_data.h"
 #include "profile_fixture.h"
 #include "support/temp_dir.h"
+#include "survey/survey_constants.h"
 
 namespace survey {
 namespace {
-
-// The surface line of the survey record's built-in grid: from miX to maX in divi steps.
-struct SurfaceGrid {
-    std::int64_t miX = 1;
-    double maX = 7.4;
-    std::int64_t divi = 15;
-};
 
 // The surface positions the scan writes: 1, 1 + deltaX, then 1 + k d with d = (1 + deltaX) - 1.
 std::vector<double> surfacePositions() {
@@ -30,9 +24,8 @@ std::vector<double> surfacePositions() {
 }
 
 TEST(CentreBand, BuiltInBoundsHoldColumnsSevenAndEight) {
-    const SurfaceGrid grid;
-    const double step = deltaXX(static_cast<double>(grid.miX), grid.maX, grid.divi);
-    const double middle = midX(static_cast<double>(grid.miX), grid.maX);
+    const double step = surfaceStep(static_cast<double>(surfaceLineStart), surfaceLineEnd, gridDivisions);
+    const double middle = surfaceMiddle(static_cast<double>(surfaceLineStart), surfaceLineEnd);
     EXPECT_DOUBLE_EQ(step, 6.4 / 15);
     EXPECT_DOUBLE_EQ(middle, 4.2);
     const std::vector<double> x = surfacePositions();
@@ -54,9 +47,9 @@ TEST(LineSeries, FifteenRowsGiveThirtyPointsInFileOrder) {
     testing::writeText(dir.path() / "p.csv", testing::profileCsv(300, 5));
     const ProfileData data = readProfileData(dir.path() / "p.csv");
     ASSERT_EQ(data.Res.size(), 225u);
-    const SurfaceGrid grid;
-    const std::vector<Point2> line = lineSeries(data, midX(static_cast<double>(grid.miX), grid.maX),
-                                                deltaXX(static_cast<double>(grid.miX), grid.maX, grid.divi));
+    const std::vector<Point2> line =
+        lineSeries(data, surfaceMiddle(static_cast<double>(surfaceLineStart), surfaceLineEnd),
+                   surfaceStep(static_cast<double>(surfaceLineStart), surfaceLineEnd, gridDivisions));
     ASSERT_EQ(line.size(), 30u);
     for (std::size_t j = 0; j < 15; ++j) {
         SCOPED_TRACE(j);

@@ -184,7 +184,7 @@ std::vector<double> bandAreas(const std::vector<std::vector<Polygon>>& bands) {
 
 TEST(FilledBands, BandAreasOfATriangleAddUpToItsArea) {
     Triangulation mesh{{{0, 0}, {3, 0}, {1, 2}}, {{0, 1, 2}}};
-    const std::vector<double> levels = clevels(1, 1000, 12);
+    const std::vector<double> levels = contourLevels(1, 1000, 12);
     for (const std::vector<double>& values :
          {std::vector<double>{1, 31.6, 1000}, std::vector<double>{1000, 1, 500},
           std::vector<double>{2, 2, 900}, std::vector<double>{40, 41, 42}}) {

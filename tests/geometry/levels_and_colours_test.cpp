@@ -24,20 +24,20 @@ TEST(ContourLevels, LabelsTruncateTheLevels) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.largest);
-        const std::vector<double> levels = clevels(c.smallest, c.largest, 12);
+        const std::vector<double> levels = contourLevels(c.smallest, c.largest, 12);
         EXPECT_EQ(clabels(levels), c.labels);
     }
 }
 
 TEST(ContourLevels, EvenlySpacedInLogarithmWithBothEnds) {
-    const std::vector<double> levels = clevels(1, 1000, 12);
+    const std::vector<double> levels = contourLevels(1, 1000, 12);
     ASSERT_EQ(levels.size(), 12u);
     EXPECT_EQ(levels.front(), 1.0);
     EXPECT_EQ(levels.back(), 1000.0);
     for (std::size_t k = 1; k + 1 < levels.size(); ++k)
         EXPECT_NEAR(levels[k], std::pow(10.0, 3.0 * static_cast<double>(k) / 11), 1e-12 * levels[k]) << k;
     EXPECT_LT(levels[8], 152.0);
-    EXPECT_LT(clevels(200, 998, 12).back(), 998.0);
+    EXPECT_LT(contourLevels(200, 998, 12).back(), 998.0);
 }
 
 TEST(ColourMaps, RampsAndTheirEnds) {
@@ -65,7 +65,7 @@ TEST(ColourMaps, BandsSitAtTheirLogarithmicMiddles) {
     for (const auto& [smallest, largest] :
          {std::pair{1.0, 1000.0}, std::pair{68.0, 990.0}, std::pair{3.0, 4.0}}) {
         SCOPED_TRACE(largest);
-        const std::vector<double> levels = clevels(smallest, largest, 12);
+        const std::vector<double> levels = contourLevels(smallest, largest, 12);
         const std::vector<Rgb> colours = bandColours(levels, LogNormalisation(smallest, largest), "spring");
         ASSERT_EQ(colours.size(), 11u);
         for (std::size_t k = 0; k < colours.size(); ++k) {

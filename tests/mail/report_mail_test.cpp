@@ -123,9 +123,9 @@ protected:
 
     static SurveyState state() {
         SurveyState state;
-        state.fromaddr = SmtpPeer::user;
-        state.toaddr = kRecipient;
-        state.passcode = SmtpPeer::password;
+        state.sender = SmtpPeer::user;
+        state.recipient = kRecipient;
+        state.passCode = SmtpPeer::password;
         return state;
     }
 
@@ -250,7 +250,7 @@ TEST_F(ReportMailTest, LoginFallsBackThroughTheAdvertisedMechanisms) {
             o.refuse = c.refused;
         }));
         SurveyState values = state();
-        values.passcode = c.password;
+        values.passCode = c.password;
         ::testing::internal::CaptureStderr();
         std::string failure;
         try {
@@ -325,22 +325,22 @@ TEST_F(ReportMailTest, RefusesBeforeConnecting) {
          "mail/server"},
         {"server port out of range", true,
          [](SurveyState&, Settings& s) { s.mailServer = "localhost:70000"; }, "mail/server"},
-        {"no sender", true, [](SurveyState& v, Settings&) { v.fromaddr.reset(); }, "mail/sender"},
-        {"no recipient", true, [](SurveyState& v, Settings&) { v.toaddr.reset(); }, "mail/recipient"},
-        {"no password", true, [](SurveyState& v, Settings&) { v.passcode.reset(); }, "mail/password"},
+        {"no sender", true, [](SurveyState& v, Settings&) { v.sender.reset(); }, "mail/sender"},
+        {"no recipient", true, [](SurveyState& v, Settings&) { v.recipient.reset(); }, "mail/recipient"},
+        {"no password", true, [](SurveyState& v, Settings&) { v.passCode.reset(); }, "mail/password"},
         {"recipient with a line break", true,
-         [](SurveyState& v, Settings&) { v.toaddr = "office@example.com\r\nRCPT TO:<x@example.net>"; },
+         [](SurveyState& v, Settings&) { v.recipient = "office@example.com\r\nRCPT TO:<x@example.net>"; },
          "recipient address is not a single mailbox"},
         {"recipient with ESMTP parameters", true,
          [](SurveyState& v, Settings&) {
-             v.toaddr = "office@example.org> NOTIFY=SUCCESS ORCPT=rfc822;evil@x";
+             v.recipient = "office@example.org> NOTIFY=SUCCESS ORCPT=rfc822;evil@x";
          },
          "recipient address"},
         {"two recipients", true,
-         [](SurveyState& v, Settings&) { v.toaddr = "office@example.org,evil@example.net"; },
+         [](SurveyState& v, Settings&) { v.recipient = "office@example.org,evil@example.net"; },
          "recipient address"},
         {"sender with a display name", true,
-         [](SurveyState& v, Settings&) { v.fromaddr = "\"Site Office, North\" <office@example.org>"; },
+         [](SurveyState& v, Settings&) { v.sender = "\"Site Office, North\" <office@example.org>"; },
          "sender address"},
         {"profile.pdf over the attachment limit", false,
          [](SurveyState&, Settings& s) {

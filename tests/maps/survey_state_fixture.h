@@ -10,8 +10,8 @@ namespace survey::testing {
 /// is `customer`; the profile data file is then folder/customer.csv.
 inline SurveyState stateFor(const std::string& folder, const std::string& customer) {
     SurveyState state;
-    state.CustomerName = customer;
-    state.path = folder;
+    state.customer = customer;
+    state.customerFolder = folder;
     return state;
 }
 

@@ -69,12 +69,12 @@ inline void writeFigure(const std::filesystem::path& file, QColor colour, int wi
 class ReportFixture : public ::testing::Test {
 protected:
     ReportFixture() : working_(dir_.path()), clock_(juneMorning()) {
-        state_.CustomerName = "Acme Farms";
-        state_.path = state_.CustomerName;
-        state_.SurveyorName = "Field Team 2";
-        state_.source1 = 300 * 0.57;
-        state_.source2 = 300 * 0.75;
-        state_.source3 = 120;
+        state_.customer = "Acme Farms";
+        state_.customerFolder = state_.customer;
+        state_.surveyor = "Field Team 2";
+        state_.sourceDepths.first = 300 * 0.57;
+        state_.sourceDepths.second = 300 * 0.75;
+        state_.sourceDepths.third = 120;
         settings_.mapBase = "https://maps.example.test";
         settings_.makerUrl = "https://maker.example.test/survey";
         std::filesystem::create_directories(folder());
@@ -88,8 +88,8 @@ protected:
                         figure == 1 ? 401 : 400, figure == 1 ? 201 : 220);
     }
 
-    std::filesystem::path folder() const { return dir_.path() / *state_.path; }
-    std::filesystem::path reportFile() const { return folder() / (*state_.CustomerName + ".pdf"); }
+    std::filesystem::path folder() const { return dir_.path() / *state_.customerFolder; }
+    std::filesystem::path reportFile() const { return folder() / (*state_.customer + ".pdf"); }
 
     void writeReport() { writeSurveyReport(state_, settings_, clock_, out_); }
 

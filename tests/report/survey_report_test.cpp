@@ -347,15 +347,15 @@ TEST_F(ReportFixture, PrintsTheSurveyValuesAsTheFormAndTheDrawLeftThem) {
          {{1, "Survey Report for Field Team 2 ( Zazer)\n"},
           {3, "Survey Report for Field Team 2 ( Zazer)\n"}}},
         {"latitude 13",
-         {{Entry::form_no_field, "13"}},
+         {{Entry::latitude, "13"}},
          {{3, "\nLatitude: 13.0\n"}, {2, "/maps/@13.0,80.194524,20z\n"}}},
         {"first source of depth 300 with k1 = 57",
-         {{Entry::sem_field, "300"}},
+         {{Entry::depthRange, "300"}},
          {{3, "\nSource 1 : 170.99999999999997 (m)\n"}, {3, "\nSource 2 : 225.0 (m)\n"}}},
         {"accented Latin-1 names",
-         {{Entry::name_field, "Café Ñandú"},
-          {Entry::course_field, "José Peña Müller"},
-          {Entry::address_field, "Zürich Süd"}},
+         {{Entry::customerName, "Café Ñandú"},
+          {Entry::surveyorName, "José Peña Müller"},
+          {Entry::locationName, "Zürich Süd"}},
          {{1, "Survey Report for José Peña Müller (Zürich Süd)\n"},
           {3, "\nCustomer Name: Café Ñandú\n"},
           {3, "\nSurveyor Name: José Peña Müller\n"}}},
@@ -365,11 +365,11 @@ TEST_F(ReportFixture, PrintsTheSurveyValuesAsTheFormAndTheDrawLeftThem) {
         SurveyState state = state_;
         FakeForm form;
         form.texts = c.form;
-        InputFromUnit(form, state);
-        state.source1 = static_cast<double>(state.maY) * (57 / 100.0);
-        state.source2 = static_cast<double>(state.maY) * (75 / 100.0);
+        readFormEntries(form, state);
+        state.sourceDepths.first = static_cast<double>(state.depthRange) * (57 / 100.0);
+        state.sourceDepths.second = static_cast<double>(state.depthRange) * (75 / 100.0);
         writeSurveyReport(state, settings_, clock_, out_);
-        const auto file = folder() / (*state.CustomerName + ".pdf");
+        const auto file = folder() / (*state.customer + ".pdf");
         for (const auto& [page, text] : c.expected)
             EXPECT_NE(pdfPageText(file, page).find(text), std::string::npos)
                 << "page " << page << ": " << text;
@@ -378,13 +378,13 @@ TEST_F(ReportFixture, PrintsTheSurveyValuesAsTheFormAndTheDrawLeftThem) {
 
 TEST_F(ReportFixture, ReplacesAnEarlierReport) {
     writeReport();
-    state_.SurveyorName = "Second Crew";
+    state_.surveyor = "Second Crew";
     writeReport();
     EXPECT_NE(pdfPageText(reportFile(), 3).find("Surveyor Name: Second Crew"), std::string::npos);
 }
 
 TEST_F(ReportFixture, UnsetSurveyorPrintsAsEmptyText) {
-    state_.SurveyorName.reset();
+    state_.surveyor.reset();
     writeReport();
     const std::string page3 = pdfPageText(reportFile(), 3);
     EXPECT_NE(page3.find("Survey Report for ( Zazer)\n"), std::string::npos);
@@ -401,9 +401,9 @@ TEST_F(ReportFixture, AFailureLeavesTheEarlierReportAndNoOtherFile) {
     };
     const std::vector<Case> cases = {
         {"euro sign in the surveyor name",
-         [](SurveyState& state, Settings&, auto&) { state.SurveyorName = "Team €5"; }, "U+20AC"},
+         [](SurveyState& state, Settings&, auto&) { state.surveyor = "Team €5"; }, "U+20AC"},
         {"Devanagari in the place name",
-         [](SurveyState& state, Settings&, auto&) { state.placeName = "नगर"; }, "U+0928"},
+         [](SurveyState& state, Settings&, auto&) { state.locationName = "नगर"; }, "U+0928"},
         {"euro sign in the maker address",
          [](SurveyState&, Settings& settings, auto&) { settings.makerUrl = "https://maker.example.test/€"; },
          "U+20AC"},

@@ -247,15 +247,15 @@ TEST_F(NetworkManagerBackend, JoinsTheUnitThroughTheFirstWifiDevice) {
     addConnection(wired);
 
     NetworkManagerLink rig;
-    ConnectZentrovik("Zentrovik3D", rig.services);
+    joinUnitNetwork("Zentrovik3D", rig.services);
     const UnitLinkState& link = rig.link;
 
     ASSERT_TRUE(link.iface.has_value());
     EXPECT_EQ(link.iface->id, wlan0.toStdString());
     EXPECT_EQ(link.iface->description, "wlan0");
-    ASSERT_EQ(link.aprofiles.size(), 1u);
-    EXPECT_EQ(link.aprofiles.front().id, home.toStdString());
-    EXPECT_EQ(link.aprofiles.front().name, "Home");
+    ASSERT_EQ(link.profilesBefore.size(), 1u);
+    EXPECT_EQ(link.profilesBefore.front().id, home.toStdString());
+    EXPECT_EQ(link.profilesBefore.front().name, "Home");
     EXPECT_EQ(rig.pause.waits,
               (std::vector<std::chrono::milliseconds>{std::chrono::seconds(1), std::chrono::seconds(30)}));
     EXPECT_EQ(callsOf(wlan0, QStringLiteral("Disconnect")).size(), 1u);
@@ -319,7 +319,7 @@ TEST_F(NetworkManagerBackend, NoWifiDeviceEndsTheLinkBeforeAnyPause) {
 
     EXPECT_TRUE(rig.wifi.interfaces().empty());
     try {
-        ConnectZentrovik("Zentrovik3D", rig.services);
+        joinUnitNetwork("Zentrovik3D", rig.services);
         ADD_FAILURE() << "no failure";
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("no wireless interface"), std::string::npos) << error.what();

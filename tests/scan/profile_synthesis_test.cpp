@@ -61,22 +61,25 @@ std::string prefix(const std::string& text, const std::string& expected) {
 /// A profile data file with its header, synthesised from the survey record's fixed values.
 class SynthesisTest : public ::testing::Test {
 protected:
-    void synthesise(std::int64_t maY, double source1, double source2, double lat = 12.918249,
-                    double lon = 80.194524) {
+    void synthesise(std::int64_t depthRange, double firstSource, double secondSource,
+                    double latitude = 12.918249, double longitude = 80.194524) {
         CsvRowWriter writer = openProfileFile(file());
-        const SurveyState s;
+        ProfileGrid grid;
+        grid.depthRange = depthRange;
+        grid.sources = {firstSource, secondSource, depthRange * 0.95};
+        grid.latitude = latitude;
+        grid.longitude = longitude;
         try {
-            SourceWrite(s.miX, s.maX, s.miY, maY, s.divi, source1, source2, maY * 0.95, s.miRand, s.maRand,
-                        lat, lon, writer, random_, console_);
+            synthesiseProfile(grid, ValueRange{}, writer, random_, console_);
         } catch (...) {
             EXPECT_FALSE(writer.isOpen());
             throw;
         }
         EXPECT_FALSE(writer.isOpen());
     }
-    /// source1 and source2 as the depth step derives them from its draws.
-    void synthesiseWithDraws(std::int64_t maY, std::int64_t k1, std::int64_t k2) {
-        synthesise(maY, maY * (k1 / 100.0), maY * (k2 / 100.0));
+    /// The first and second source depths as the depth step derives them from its draws.
+    void synthesiseWithDraws(std::int64_t depthRange, std::int64_t k1, std::int64_t k2) {
+        synthesise(depthRange, depthRange * (k1 / 100.0), depthRange * (k2 / 100.0));
     }
 
     std::filesystem::path file() const { return dir_.path() / "Acme.csv"; }
@@ -139,7 +142,7 @@ std::vector<std::size_t> bandRows(const std::vector<BandSpan>& spans, std::int64
 
 TEST_F(SynthesisTest, BandsFallOnTheRowsTheDrawsSelect) {
     struct Case {
-        std::int64_t maY;
+        std::int64_t depthRange;
         std::size_t depthRows;
         std::size_t shallowRows;
         std::vector<BandSpan> band1;
@@ -176,7 +179,7 @@ TEST_F(SynthesisTest, BandsFallOnTheRowsTheDrawsSelect) {
         for (std::int64_t k1 = 45; k1 <= 60; ++k1) {
             for (std::int64_t k2 = 70; k2 <= 80; ++k2) {
                 SCOPED_TRACE(::testing::Message()
-                             << "depth range " << c.maY << ", k1 " << k1 << ", k2 " << k2);
+                             << "depth range " << c.depthRange << ", k1 " << k1 << ", k2 " << k2);
                 std::string expected(c.depthRows, 'D');
                 expected.replace(0, c.shallowRows, c.shallowRows, 'S');
                 for (const auto row : bandRows(c.band1, k1))
@@ -184,7 +187,7 @@ TEST_F(SynthesisTest, BandsFallOnTheRowsTheDrawsSelect) {
                 for (const auto row : bandRows(c.band2, k2))
                     expected[row] = 'B';
                 random_.ranges.clear();
-                synthesiseWithDraws(c.maY, k1, k2);
+                synthesiseWithDraws(c.depthRange, k1, k2);
                 EXPECT_EQ(rowClassesFromDraws(), expected);
             }
         }
@@ -193,7 +196,7 @@ TEST_F(SynthesisTest, BandsFallOnTheRowsTheDrawsSelect) {
 
 TEST_F(SynthesisTest, DepthAtTheShallowLimitIsDeep) {
     struct Case {
-        std::int64_t maY;
+        std::int64_t depthRange;
         const char* classes;
     };
     const Case cases[] = {
@@ -201,9 +204,9 @@ TEST_F(SynthesisTest, DepthAtTheShallowLimitIsDeep) {
         {15, "SSDDDDDBDDDBDD"}, // row 2 lies at 3.0, which is 15 * 0.2
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.maY);
+        SCOPED_TRACE(c.depthRange);
         random_.ranges.clear();
-        synthesiseWithDraws(c.maY, 50, 75);
+        synthesiseWithDraws(c.depthRange, 50, 75);
         EXPECT_EQ(rowClassesFromDraws(), c.classes);
     }
 }
@@ -248,7 +251,7 @@ TEST_F(SynthesisTest, FirstRowAsBandRowStartsFromTwoHundred) {
 
 TEST_F(SynthesisTest, NumberOfDepthsByDepthRange) {
     struct Case {
-        std::int64_t maY;
+        std::int64_t depthRange;
         std::size_t depths;
     };
     const Case cases[] = {
@@ -256,9 +259,9 @@ TEST_F(SynthesisTest, NumberOfDepthsByDepthRange) {
         {7, 13}, {8, 14}, {15, 14}, {16, 15}, {300, 15}, {1000000000000000, 15},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.maY);
+        SCOPED_TRACE(c.depthRange);
         console_.str("");
-        synthesiseWithDraws(c.maY, 50, 75);
+        synthesiseWithDraws(c.depthRange, 50, 75);
         EXPECT_EQ(rows().size(), c.depths * 15);
         const auto lines = consoleLines();
         ASSERT_EQ(lines.size(), 4u);
@@ -309,7 +312,7 @@ TEST_F(SynthesisTest, LayoutFailuresComeBeforeAnyOutput) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* what;
-        std::int64_t maY;
+        std::int64_t depthRange;
         double lat, lon;
     };
     const Case cases[] = {
@@ -325,7 +328,7 @@ TEST_F(SynthesisTest, LayoutFailuresComeBeforeAnyOutput) {
         console_.str("");
         random_.ranges.clear();
         std::ofstream(file(), std::ios::binary) << "earlier data";
-        EXPECT_THROW(synthesise(c.maY, 150, 200, c.lat, c.lon), ProfileLayoutError);
+        EXPECT_THROW(synthesise(c.depthRange, 150, 200, c.lat, c.lon), ProfileLayoutError);
         EXPECT_EQ(console_.str(), "");
         EXPECT_EQ(fileText(), "earlier data");
         EXPECT_TRUE(random_.ranges.empty());
@@ -346,10 +349,10 @@ TEST_F(SynthesisTest, NegativeDepthRangeFailsAtTheFirstRowWithoutLongitudeAndKee
 class DepthStepTest : public ::testing::Test {
 protected:
     DepthStepTest() {
-        state_.maY = 50;
-        state_.source1 = 1;
-        state_.source2 = 2;
-        state_.source3 = 3;
+        state_.depthRange = 50;
+        state_.sourceDepths.first = 1;
+        state_.sourceDepths.second = 2;
+        state_.sourceDepths.third = 3;
     }
     SurveyState state_;
     testing::FakeForm form_;
@@ -357,43 +360,43 @@ protected:
 };
 
 TEST_F(DepthStepTest, ReadsTheDepthRangeDrawsTheSourcesThenChecksTheUnit) {
-    form_.texts[Entry::sem_field] = " 300 ";
+    form_.texts[Entry::depthRange] = " 300 ";
     random_.script = {57, 75, 93};
     int checks = 0;
-    ConnectUnit3D(state_, form_, random_, [&] {
+    runDepthStep(state_, form_, random_, [&] {
         ++checks;
         EXPECT_EQ(random_.ranges.size(), 3u) << "the unit check runs after the draws";
-        EXPECT_TRUE(state_.source3.has_value());
+        EXPECT_TRUE(state_.sourceDepths.third.has_value());
     });
     EXPECT_EQ(checks, 1);
     EXPECT_EQ(random_.ranges, (std::vector<Range>{{45, 60}, {70, 80}, {90, 98}}));
-    EXPECT_EQ(state_.maY, 300);
+    EXPECT_EQ(state_.depthRange, 300);
     // 57 / 100 is rounded before the product, which lands just below 171.
-    EXPECT_EQ(state_.source1, 170.99999999999997);
-    EXPECT_EQ(state_.source2, 225.0);
-    EXPECT_EQ(state_.source3, 279.0);
+    EXPECT_EQ(state_.sourceDepths.first, 170.99999999999997);
+    EXPECT_EQ(state_.sourceDepths.second, 225.0);
+    EXPECT_EQ(state_.sourceDepths.third, 279.0);
 }
 
 TEST_F(DepthStepTest, FailedUnitCheckKeepsTheNewDepthAndSources) {
-    form_.texts[Entry::sem_field] = "1000";
+    form_.texts[Entry::depthRange] = "1000";
     random_.script = {56, 70, 90};
-    EXPECT_THROW(ConnectUnit3D(state_, form_, random_, [] { throw std::runtime_error("no answer"); }),
+    EXPECT_THROW(runDepthStep(state_, form_, random_, [] { throw std::runtime_error("no answer"); }),
                  std::runtime_error);
-    EXPECT_EQ(state_.maY, 1000);
-    EXPECT_EQ(state_.source1, 560.0);
-    EXPECT_EQ(state_.source2, 700.0);
-    EXPECT_EQ(state_.source3, 900.0);
+    EXPECT_EQ(state_.depthRange, 1000);
+    EXPECT_EQ(state_.sourceDepths.first, 560.0);
+    EXPECT_EQ(state_.sourceDepths.second, 700.0);
+    EXPECT_EQ(state_.sourceDepths.third, 900.0);
 }
 
 TEST_F(DepthStepTest, EmptyDepthRangeFailsBeforeAnyDraw) {
     bool checked = false;
-    EXPECT_THROW(ConnectUnit3D(state_, form_, random_, [&] { checked = true; }), NumberEntryError);
+    EXPECT_THROW(runDepthStep(state_, form_, random_, [&] { checked = true; }), NumberEntryError);
     EXPECT_FALSE(checked);
     EXPECT_TRUE(random_.ranges.empty());
-    EXPECT_EQ(state_.maY, 50);
-    EXPECT_EQ(state_.source1, 1);
-    EXPECT_EQ(state_.source2, 2);
-    EXPECT_EQ(state_.source3, 3);
+    EXPECT_EQ(state_.depthRange, 50);
+    EXPECT_EQ(state_.sourceDepths.first, 1);
+    EXPECT_EQ(state_.sourceDepths.second, 2);
+    EXPECT_EQ(state_.sourceDepths.third, 3);
 }
 
 } // namespace

@@ -13,38 +13,38 @@ TEST_F(ScanSequence, EmptyFormShowsTheMessageAndTouchesNothing) {
     EXPECT_FALSE(scan());
     EXPECT_EQ(form_.messages, std::vector<std::string>{"Fill the form above to Proceed"});
     EXPECT_TRUE(fs::is_empty(dir()));
-    EXPECT_FALSE(state_.path.has_value());
+    EXPECT_FALSE(state_.customerFolder.has_value());
     EXPECT_FALSE(form_.focused.has_value());
 }
 
 TEST_F(ScanSequence, NoCustomerYetEndsAtTheFolderStep) {
-    form_.texts = {{Entry::sem_field, "300"}};
+    form_.texts = {{Entry::depthRange, "300"}};
     EXPECT_THROW(scan(), std::runtime_error);
     EXPECT_TRUE(fs::is_empty(dir()));
-    EXPECT_EQ(form_.focused, Entry::name_field);
+    EXPECT_EQ(form_.focused, Entry::customerName);
     EXPECT_TRUE(form_.messages.empty());
 }
 
 TEST_F(ScanSequence, BadNumberEndsBeforeAnyFolder) {
-    form_.texts = {{Entry::name_field, "Acme"}, {Entry::form_no_field, "12,5"}};
+    form_.texts = {{Entry::customerName, "Acme"}, {Entry::latitude, "12,5"}};
     EXPECT_THROW(scan(), std::runtime_error);
     EXPECT_TRUE(fs::is_empty(dir()));
-    EXPECT_EQ(state_.CustomerName, "Acme");
+    EXPECT_EQ(state_.customer, "Acme");
 }
 
 TEST_F(ScanSequence, EmptyDepthRangeOnAFirstScanLeavesTheFolderAndNoDataFile) {
-    form_.texts = {{Entry::name_field, "Acme Ltd"}};
+    form_.texts = {{Entry::customerName, "Acme Ltd"}};
     EXPECT_THROW(scan(), std::runtime_error);
-    EXPECT_EQ(state_.path, "Acme Ltd");
+    EXPECT_EQ(state_.customerFolder, "Acme Ltd");
     EXPECT_TRUE(fs::is_empty(dir() / "Acme Ltd"));
-    EXPECT_EQ(form_.focused, Entry::name_field);
+    EXPECT_EQ(form_.focused, Entry::customerName);
 }
 
 TEST_F(ScanSequence, AFailedRescanKeepsTheEarlierDataFileAndOtherFiles) {
     fs::create_directory(dir() / "Acme");
     std::ofstream(dir() / "Acme" / "notes.txt") << "keep me";
     std::ofstream(dir() / "Acme" / "Acme.csv") << "earlier data";
-    form_.texts = {{Entry::name_field, "Acme"}};
+    form_.texts = {{Entry::customerName, "Acme"}};
     EXPECT_THROW(scan(), std::runtime_error);
     EXPECT_EQ(testing::readFile(dir() / "Acme" / "notes.txt"), "keep me");
     EXPECT_EQ(testing::readFile(dir() / "Acme" / "Acme.csv"), "earlier data");
@@ -53,7 +53,7 @@ TEST_F(ScanSequence, AFailedRescanKeepsTheEarlierDataFileAndOtherFiles) {
 
 TEST_F(ScanSequence, PlainFileWhereTheFolderShouldBeIsRefusedAtTheFolderStep) {
     std::ofstream(dir() / "Acme") << "not a folder";
-    form_.texts = {{Entry::name_field, "Acme"}, {Entry::sem_field, "300"}};
+    form_.texts = {{Entry::customerName, "Acme"}, {Entry::depthRange, "300"}};
     EXPECT_THROW(scan(), std::runtime_error);
     EXPECT_EQ(testing::readFile(dir() / "Acme"), "not a folder");
     EXPECT_TRUE(pause_.waits.empty()) << "the unit link ran";
@@ -62,7 +62,7 @@ TEST_F(ScanSequence, PlainFileWhereTheFolderShouldBeIsRefusedAtTheFolderStep) {
 TEST_F(ScanSequence, AScanOfACustomerWhoseLockIsHeldFailsAtOnceAndWritesNothing) {
     const auto held = ExclusiveLock::tryTake(dir() / ".Acme.lock");
     ASSERT_TRUE(held.has_value());
-    form_.texts = {{Entry::name_field, "Acme"}, {Entry::sem_field, "300"}};
+    form_.texts = {{Entry::customerName, "Acme"}, {Entry::depthRange, "300"}};
     try {
         scan();
         ADD_FAILURE() << "the scan ran";
@@ -76,19 +76,19 @@ TEST_F(ScanSequence, AScanOfACustomerWhoseLockIsHeldFailsAtOnceAndWritesNothing)
 TEST_F(ScanSequence, CustomerNamesThatLeaveTheFolderAreRefusedBeforeAnythingIsCreated) {
     for (const char* name : {"../escape", "/tmp/absolute", "a/b", "..", "."}) {
         SCOPED_TRACE(name);
-        form_.texts = {{Entry::name_field, name}, {Entry::sem_field, "300"}};
+        form_.texts = {{Entry::customerName, name}, {Entry::depthRange, "300"}};
         EXPECT_THROW(scan(), std::runtime_error);
         EXPECT_TRUE(fs::is_empty(dir()));
     }
 }
 
 TEST_F(ScanSequence, EmptyCustomerNameReusesTheEarlierCustomer) {
-    form_.texts = {{Entry::name_field, "Acme"}};
+    form_.texts = {{Entry::customerName, "Acme"}};
     EXPECT_THROW(scan(), std::runtime_error);
-    form_.texts = {{Entry::form_no_field, "14"}};
+    form_.texts = {{Entry::latitude, "14"}};
     EXPECT_THROW(scan(), std::runtime_error);
-    EXPECT_EQ(state_.path, "Acme");
-    EXPECT_EQ(state_.lat_str, "14.0");
+    EXPECT_EQ(state_.customerFolder, "Acme");
+    EXPECT_EQ(state_.latitudeText, "14.0");
     // The customer folder and its lock file.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), 2);
 }

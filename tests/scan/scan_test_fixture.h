@@ -32,7 +32,7 @@ protected:
         ScanServices services{settings_, wifi_, pause_, random_, clock_, out_, false};
         services.unit = unitLinkSetup(settings_, unit_.address());
         services.unitLink = &unitLink_;
-        return scanForMaps(state_, form_, services);
+        return runProfileScan(state_, form_, services);
     }
     const std::filesystem::path& dir() const { return dir_.path(); }
 

@@ -37,7 +37,7 @@ TEST(SteppedSequence, SurfacePositionsFollowTheRealisedStep) {
 
 TEST(SteppedSequence, DepthsByDepthRange) {
     struct Case {
-        double maY;
+        double depthRange;
         std::size_t count;
         double second;
         double last;
@@ -54,8 +54,8 @@ TEST(SteppedSequence, DepthsByDepthRange) {
         {-300, 16, -19.0, -299.0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.maY);
-        const auto y = steppedSequence(1.0, c.maY, c.maY / 15);
+        SCOPED_TRACE(c.depthRange);
+        const auto y = steppedSequence(1.0, c.depthRange, c.depthRange / 15);
         ASSERT_EQ(y.size(), c.count);
         EXPECT_EQ(y[0], 1.0);
         EXPECT_EQ(y[1], c.second);

@@ -105,7 +105,7 @@ protected:
 TEST_F(UnitLink, JoinsWaitsAndProbesInOrder) {
     EmbeddedUnit unit;
     ScanServices s = services(unit.address());
-    checkSensors(form_, s);
+    checkUnit(form_, s);
 
     const Log expected{"interfaces",
                        "storedProfiles dev/wlan0",
@@ -128,8 +128,8 @@ TEST_F(UnitLink, JoinsWaitsAndProbesInOrder) {
     EXPECT_TRUE(form_.messages.empty());
     ASSERT_TRUE(link_.iface.has_value());
     EXPECT_EQ(link_.iface->id, "dev/wlan0");
-    ASSERT_EQ(link_.aprofiles.size(), 1u);
-    EXPECT_EQ(link_.aprofiles.front().id, "conn/home");
+    ASSERT_EQ(link_.profilesBefore.size(), 1u);
+    EXPECT_EQ(link_.profilesBefore.front().id, "conn/home");
 }
 
 TEST_F(UnitLink, OnlyDisconnectedOrInactivePassTheStateCheck) {
@@ -144,10 +144,10 @@ TEST_F(UnitLink, OnlyDisconnectedOrInactivePassTheStateCheck) {
         wifi_.stateAfterDisconnect = c.state;
         ScanServices s = services("http://unused/");
         if (c.passes) {
-            ConnectZentrovik("Zentrovik3D", s);
+            joinUnitNetwork("Zentrovik3D", s);
             EXPECT_EQ(log_.back(), "pause 30000");
         } else {
-            EXPECT_THROW(ConnectZentrovik("Zentrovik3D", s), std::runtime_error);
+            EXPECT_THROW(joinUnitNetwork("Zentrovik3D", s), std::runtime_error);
             EXPECT_EQ(log_.back(), "state dev/wlan0");
         }
     }
@@ -158,7 +158,7 @@ TEST_F(UnitLink, StillConnectedAfterThePauseFailsWithoutALabelMessage) {
     EmbeddedUnit unit;
     wifi_.stateAfterDisconnect = InterfaceState::Other;
     ScanServices s = services(unit.address());
-    EXPECT_THROW(checkSensors(form_, s), std::runtime_error);
+    EXPECT_THROW(checkUnit(form_, s), std::runtime_error);
     EXPECT_TRUE(form_.messages.empty());
     EXPECT_TRUE(out_.str().empty());
     EXPECT_TRUE(wifi_.added.empty());
@@ -169,7 +169,7 @@ TEST_F(UnitLink, NoWirelessInterfaceFailsBeforeAnyPause) {
     wifi_.found.clear();
     link_.iface = WirelessInterface{"dev/old", "old"};
     ScanServices s = services(unit.address());
-    EXPECT_THROW(checkSensors(form_, s), std::runtime_error);
+    EXPECT_THROW(checkUnit(form_, s), std::runtime_error);
     EXPECT_EQ(log_, Log{"interfaces"});
     EXPECT_TRUE(form_.messages.empty());
     EXPECT_FALSE(link_.iface.has_value());
@@ -182,7 +182,7 @@ TEST_F(UnitLink, ARefusedWirelessStepEndsTheLinkWithoutALabelMessage) {
         log_.clear();
         wifi_.refuse = step;
         ScanServices s = services(unit.address());
-        EXPECT_THROW(checkSensors(form_, s), std::runtime_error);
+        EXPECT_THROW(checkUnit(form_, s), std::runtime_error);
         EXPECT_EQ(log_.back().rfind(step, 0), 0u);
     }
     EXPECT_TRUE(form_.messages.empty());
@@ -194,14 +194,14 @@ TEST_F(UnitLink, MissingKeyOrAddressFailsBeforeTheRadioIsTouched) {
     settings_.unitKey.reset();
     ScanServices s = services(unit.address());
     try {
-        checkSensors(form_, s);
+        checkUnit(form_, s);
         ADD_FAILURE() << "no failure";
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("unit/key"), std::string::npos) << error.what();
     }
     ScanServices noAddress = services("");
     noAddress.unit.keyRequired = false;
-    EXPECT_THROW(checkSensors(form_, noAddress), std::runtime_error);
+    EXPECT_THROW(checkUnit(form_, noAddress), std::runtime_error);
     EXPECT_TRUE(log_.empty());
     EXPECT_TRUE(form_.messages.empty());
 }
@@ -211,7 +211,7 @@ TEST_F(UnitLink, WithoutARequiredKeyTheProfileCarriesAnEmptyKey) {
     settings_.unitKey.reset();
     ScanServices s = services(unit.address());
     s.unit.keyRequired = false;
-    checkSensors(form_, s);
+    checkUnit(form_, s);
     ASSERT_EQ(wifi_.added.size(), 1u);
     EXPECT_EQ(wifi_.added.front().key, "");
 }
@@ -223,7 +223,7 @@ TEST_F(UnitLink, AFailedProbeShowsTheLabelMessageAndThrowsItsCause) {
         form_.messages.clear();
         ScanServices s = services(url);
         try {
-            checkSensors(form_, s);
+            checkUnit(form_, s);
             ADD_FAILURE() << "no failure";
         } catch (const ProbeError& error) {
             EXPECT_NE(std::string(error.what()).find(url), std::string::npos) << error.what();
@@ -261,10 +261,10 @@ TEST_F(UnitLink, TheReplyIsPrintedBeforeItsUtf8IsChecked) {
         form_.messages.clear();
         ScanServices s = services(server.url());
         if (c.valid) {
-            EXPECT_TRUE(checkSense(server.url(), form_, s));
+            EXPECT_TRUE(probeUnit(server.url(), form_, s));
             EXPECT_TRUE(form_.messages.empty());
         } else {
-            EXPECT_THROW(checkSense(server.url(), form_, s), ProbeError);
+            EXPECT_THROW(probeUnit(server.url(), form_, s), ProbeError);
             EXPECT_EQ(form_.messages, std::vector<std::string>{"Sensor 1 Connection Error"});
         }
         EXPECT_EQ(out_.str(), "the value of n is:  " + c.printed + "\n");
@@ -286,11 +286,11 @@ TEST(UnitLinkScans, EachScanAddsTheProfileAgainAndSeesTheEarlierOne) {
     s.unit = unitLinkSetup(settings, unit.address());
     s.unitLink = &link;
 
-    checkSensors(form, s);
-    EXPECT_TRUE(link.aprofiles.empty());
-    checkSensors(form, s);
-    ASSERT_EQ(link.aprofiles.size(), 1u);
-    EXPECT_EQ(link.aprofiles.front().name, "Zentrovik3D");
+    checkUnit(form, s);
+    EXPECT_TRUE(link.profilesBefore.empty());
+    checkUnit(form, s);
+    ASSERT_EQ(link.profilesBefore.size(), 1u);
+    EXPECT_EQ(link.profilesBefore.front().name, "Zentrovik3D");
     EXPECT_EQ(wifi.addedProfiles().size(), 2u);
     EXPECT_EQ(log, (Log{"pause 0", "pause 0", "pause 0", "pause 0"}));
     EXPECT_EQ(out.str(), "the value of n is:  b'OK'\nthe value of n is:  b'OK'\n");

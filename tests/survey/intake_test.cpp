@@ -10,7 +10,7 @@ using testing::FakeForm;
 
 TEST(Completeness, EmptyFormIsRefusedAndFocusStays) {
     FakeForm form;
-    EXPECT_FALSE(insert(form));
+    EXPECT_FALSE(checkFormFilled(form));
     EXPECT_FALSE(form.focused.has_value());
 }
 
@@ -19,62 +19,66 @@ TEST(Completeness, AnyFilledEntryPassesAndFocusesCustomerName) {
         SCOPED_TRACE(std::string(entryName(entry)));
         FakeForm form;
         form.texts[entry] = " ";
-        EXPECT_TRUE(insert(form));
-        EXPECT_EQ(form.focused, Entry::name_field);
+        EXPECT_TRUE(checkFormFilled(form));
+        EXPECT_EQ(form.focused, Entry::customerName);
     }
 }
 
 TEST(Intake, CopiesFilledEntriesExactlyAsTyped) {
     SurveyState state;
     FakeForm form;
-    form.texts = {{Entry::name_field, " Acme Ltd "},  {Entry::course_field, "ravi"},
-                  {Entry::sem_field, " 300 "},        {Entry::form_no_field, "13"},
-                  {Entry::contact_no_field, "80.5"},  {Entry::From_email_id_field, "from"},
-                  {Entry::mailCode_id_field, "p w"},  {Entry::To_email_id_field, "to"},
-                  {Entry::address_field, "Two Words"}};
-    InputFromUnit(form, state);
-    EXPECT_EQ(state.CustomerName, " Acme Ltd ");
-    EXPECT_EQ(state.SurveyorName, "ravi");
-    EXPECT_EQ(state.placeName, "Two Words");
-    EXPECT_EQ(state.maY, 300);
-    EXPECT_EQ(state.lat, 13.0);
-    EXPECT_EQ(state.lat_str, "13.0");
-    EXPECT_EQ(state.lon_str, "80.5");
-    EXPECT_EQ(state.fromaddr, "from");
-    EXPECT_EQ(state.passcode, "p w");
-    EXPECT_EQ(state.toaddr, "to");
+    form.texts = {{Entry::customerName, " Acme Ltd "},
+                  {Entry::surveyorName, "ravi"},
+                  {Entry::depthRange, " 300 "},
+                  {Entry::latitude, "13"},
+                  {Entry::longitude, "80.5"},
+                  {Entry::senderAddress, "from"},
+                  {Entry::passCode, "p w"},
+                  {Entry::recipientAddress, "to"},
+                  {Entry::locationName, "Two Words"}};
+    readFormEntries(form, state);
+    EXPECT_EQ(state.customer, " Acme Ltd ");
+    EXPECT_EQ(state.surveyor, "ravi");
+    EXPECT_EQ(state.locationName, "Two Words");
+    EXPECT_EQ(state.depthRange, 300);
+    EXPECT_EQ(state.latitude, 13.0);
+    EXPECT_EQ(state.latitudeText, "13.0");
+    EXPECT_EQ(state.longitudeText, "80.5");
+    EXPECT_EQ(state.sender, "from");
+    EXPECT_EQ(state.passCode, "p w");
+    EXPECT_EQ(state.recipient, "to");
 }
 
 TEST(Intake, EmptyEntriesKeepEarlierValues) {
     SurveyState state;
     FakeForm first;
-    first.texts = {{Entry::name_field, "Acme"}, {Entry::sem_field, "50"}, {Entry::form_no_field, "11.5"}};
-    InputFromUnit(first, state);
+    first.texts = {{Entry::customerName, "Acme"}, {Entry::depthRange, "50"}, {Entry::latitude, "11.5"}};
+    readFormEntries(first, state);
     FakeForm second;
-    second.texts = {{Entry::To_email_id_field, "new@site"}};
-    InputFromUnit(second, state);
-    EXPECT_EQ(state.CustomerName, "Acme");
-    EXPECT_EQ(state.maY, 50);
-    EXPECT_EQ(state.lat_str, "11.5");
-    EXPECT_EQ(state.lon_str, "80.194524");
-    EXPECT_EQ(state.placeName, " Zazer");
-    EXPECT_EQ(state.toaddr, "new@site");
+    second.texts = {{Entry::recipientAddress, "new@site"}};
+    readFormEntries(second, state);
+    EXPECT_EQ(state.customer, "Acme");
+    EXPECT_EQ(state.depthRange, 50);
+    EXPECT_EQ(state.latitudeText, "11.5");
+    EXPECT_EQ(state.longitudeText, "80.194524");
+    EXPECT_EQ(state.locationName, " Zazer");
+    EXPECT_EQ(state.recipient, "new@site");
 }
 
 TEST(Intake, OnlyPassCodeChangesOnlyPasscode) {
     SurveyState state;
-    state.fromaddr = "configured@site";
+    state.sender = "configured@site";
     FakeForm form;
-    form.texts = {{Entry::mailCode_id_field, "secret"}};
-    InputFromUnit(form, state);
-    EXPECT_EQ(state.passcode, "secret");
-    EXPECT_EQ(state.fromaddr, "configured@site");
-    EXPECT_FALSE(state.CustomerName.has_value());
-    EXPECT_FALSE(state.toaddr.has_value());
-    EXPECT_EQ(state.placeName, " Zazer");
-    EXPECT_EQ(state.maY, 300);
-    EXPECT_EQ(state.lat_str, "12.918249");
-    EXPECT_EQ(state.lon_str, "80.194524");
+    form.texts = {{Entry::passCode, "secret"}};
+    readFormEntries(form, state);
+    EXPECT_EQ(state.passCode, "secret");
+    EXPECT_EQ(state.sender, "configured@site");
+    EXPECT_FALSE(state.customer.has_value());
+    EXPECT_FALSE(state.recipient.has_value());
+    EXPECT_EQ(state.locationName, " Zazer");
+    EXPECT_EQ(state.depthRange, 300);
+    EXPECT_EQ(state.latitudeText, "12.918249");
+    EXPECT_EQ(state.longitudeText, "80.194524");
 }
 
 // A bad number stops the intake at its step: the steps before it stay applied, the later ones do not run.
@@ -84,9 +88,9 @@ TEST(Intake, BadNumberLeavesEarlierStepsApplied) {
         const char* depth;
         const char* latitude;
         const char* longitude;
-        std::int64_t maY;
-        double lat;
-        const char* lat_str;
+        std::int64_t depthRange;
+        double latitudeValue;
+        const char* latitudeText;
     };
     const Case cases[] = {
         {"depth with a decimal point", "300.0", "13", "81", 300, 12.918249, "12.918249"},
@@ -98,20 +102,20 @@ TEST(Intake, BadNumberLeavesEarlierStepsApplied) {
         SCOPED_TRACE(c.name);
         SurveyState state;
         FakeForm form;
-        form.texts = {{Entry::name_field, "Acme"},        {Entry::course_field, "Ravi"},
-                      {Entry::address_field, "Site"},     {Entry::sem_field, c.depth},
-                      {Entry::form_no_field, c.latitude}, {Entry::contact_no_field, c.longitude},
-                      {Entry::To_email_id_field, "to"},   {Entry::mailCode_id_field, "pw"}};
-        EXPECT_THROW(InputFromUnit(form, state), NumberEntryError);
-        EXPECT_EQ(state.CustomerName, "Acme");
-        EXPECT_EQ(state.SurveyorName, "Ravi");
-        EXPECT_EQ(state.placeName, "Site");
-        EXPECT_EQ(state.maY, c.maY);
-        EXPECT_EQ(state.lat, c.lat);
-        EXPECT_EQ(state.lat_str, c.lat_str);
-        EXPECT_EQ(state.lon, 80.194524);
-        EXPECT_FALSE(state.toaddr.has_value());
-        EXPECT_FALSE(state.passcode.has_value());
+        form.texts = {{Entry::customerName, "Acme"},   {Entry::surveyorName, "Ravi"},
+                      {Entry::locationName, "Site"},   {Entry::depthRange, c.depth},
+                      {Entry::latitude, c.latitude},   {Entry::longitude, c.longitude},
+                      {Entry::recipientAddress, "to"}, {Entry::passCode, "pw"}};
+        EXPECT_THROW(readFormEntries(form, state), NumberEntryError);
+        EXPECT_EQ(state.customer, "Acme");
+        EXPECT_EQ(state.surveyor, "Ravi");
+        EXPECT_EQ(state.locationName, "Site");
+        EXPECT_EQ(state.depthRange, c.depthRange);
+        EXPECT_EQ(state.latitude, c.latitudeValue);
+        EXPECT_EQ(state.latitudeText, c.latitudeText);
+        EXPECT_EQ(state.longitude, 80.194524);
+        EXPECT_FALSE(state.recipient.has_value());
+        EXPECT_FALSE(state.passCode.has_value());
     }
 }
 
@@ -122,13 +126,13 @@ TEST(Intake, StartValuesComeFromSettings) {
     settings.mailRecipient = "office@site";
     settings.mailPassword = "pw";
     const SurveyState state = initialSurveyState(settings);
-    EXPECT_EQ(state.SurveyorName, "Default Surveyor");
-    EXPECT_EQ(state.fromaddr, "sender@site");
-    EXPECT_EQ(state.toaddr, "office@site");
-    EXPECT_EQ(state.passcode, "pw");
-    EXPECT_FALSE(state.CustomerName.has_value());
-    EXPECT_EQ(state.placeName, " Zazer");
-    EXPECT_EQ(state.maY, 300);
+    EXPECT_EQ(state.surveyor, "Default Surveyor");
+    EXPECT_EQ(state.sender, "sender@site");
+    EXPECT_EQ(state.recipient, "office@site");
+    EXPECT_EQ(state.passCode, "pw");
+    EXPECT_FALSE(state.customer.has_value());
+    EXPECT_EQ(state.locationName, " Zazer");
+    EXPECT_EQ(state.depthRange, 300);
 }
 
 } // namespace

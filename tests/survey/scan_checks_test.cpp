@@ -109,8 +109,8 @@ TEST(ScanInputs, EachReportTextIsCheckedAndNamed) {
         return "";
     };
     SurveyState state;
-    state.CustomerName = "Acme";
-    state.SurveyorName = "Zoë";
+    state.customer = "Acme";
+    state.surveyor = "Zoë";
     Settings settings;
     settings.mapBase = "https://maps.example.org";
     settings.makerUrl = "https://example.org";
@@ -121,14 +121,14 @@ TEST(ScanInputs, EachReportTextIsCheckedAndNamed) {
         std::function<void(SurveyState&, Settings&)> spoil;
     };
     const Case cases[] = {
-        {"Customer Name contains '/'", [](SurveyState& s, Settings&) { s.CustomerName = "a/b"; }},
-        {"Surveyor Name holds U+20AC", [](SurveyState& s, Settings&) { s.SurveyorName = "€"; }},
+        {"Customer Name contains '/'", [](SurveyState& s, Settings&) { s.customer = "a/b"; }},
+        {"Surveyor Name holds U+20AC", [](SurveyState& s, Settings&) { s.surveyor = "€"; }},
         {"Customer Name holds the control character U+000A",
-         [](SurveyState& s, Settings&) { s.CustomerName = "Acme\nEvil"; }},
+         [](SurveyState& s, Settings&) { s.customer = "Acme\nEvil"; }},
         {"Customer Name '..' cannot be used as a folder name",
-         [](SurveyState& s, Settings&) { s.CustomerName = ".."; }},
+         [](SurveyState& s, Settings&) { s.customer = ".."; }},
         {"Location Name holds the control character U+001B",
-         [](SurveyState& s, Settings&) { s.placeName = "\x1b"; }},
+         [](SurveyState& s, Settings&) { s.locationName = "\x1b"; }},
         {"The setting links/map_base holds U+0915", [](SurveyState&, Settings& s) { s.mapBase = "\u0915"; }},
         {"The setting links/maker_url is not valid UTF-8",
          [](SurveyState&, Settings& s) { s.makerUrl = "\xff"; }},
