@@ -56,17 +56,11 @@ void paintText(QWidget* widget, const QColor& colour) {
     widget->setPalette(palette);
 }
 
-constexpr std::array<std::pair<const char*, const char*>, 9> fieldLabels{{
-    {"name", "Customer Name"},
-    {"course", "Surveyor Name"},
-    {"sem", "Depth Range"},
-    {"form_no", "Latitude"},
-    {"contact_no", "Longitude"},
-    {"From_email_id", "From Email id"},
-    {"mailCode_id", "Pass Code"},
-    {"To_email_id", "To Email id"},
-    {"address", "Location Name"},
-}};
+// The labels' texts, in the row order of the entries they name.
+constexpr std::array<const char*, 9> entryLabels{
+    "Customer Name", "Surveyor Name", "Depth Range", "Latitude",      "Longitude",
+    "From Email id", "Pass Code",     "To Email id", "Location Name",
+};
 
 } // namespace
 
@@ -89,7 +83,7 @@ FormWindow::FormWindow(FormActions actions, std::optional<std::string> mapBase, 
     grid_->setSizeConstraint(QLayout::SetMinimumSize);
     addLabel("heading", "Input", 0, 1);
     for (int row = 1; row <= 9; ++row)
-        addLabel(fieldLabels[row - 1].first, fieldLabels[row - 1].second, row, 0);
+        addLabel(std::string(entryName(allEntries[row - 1])) + "Label", entryLabels[row - 1], row, 0);
 
     error_ = new QLabel(QStringLiteral("For any error message-see here"), this);
     error_->setObjectName(QStringLiteral("error"));
@@ -100,7 +94,7 @@ FormWindow::FormWindow(FormActions actions, std::optional<std::string> mapBase, 
 
     addEntries();
 
-    buttons_ = {addButton("clear1", QStringLiteral("Clear       "), 10, 1),
+    buttons_ = {addButton("clear", QStringLiteral("Clear       "), 10, 1),
                 addButton("scan", QStringLiteral("Profile Scan"), 11, 2),
                 addButton("email", QStringLiteral("Send Report "), 12, 1),
                 addButton("geo", QStringLiteral("Geo-Location "), 12, 2)};
@@ -153,9 +147,9 @@ FormWindow::~FormWindow() {
         QApplication::restoreOverrideCursor();
 }
 
-QLabel* FormWindow::addLabel(const char* objectName, const char* text, int row, int column) {
+QLabel* FormWindow::addLabel(const std::string& objectName, const char* text, int row, int column) {
     auto* label = new QLabel(QString::fromUtf8(text), this);
-    label->setObjectName(QString::fromUtf8(objectName));
+    label->setObjectName(QString::fromStdString(objectName));
     paintBackground(label, x11Colour("light green"));
     grid_->addWidget(label, row, column, Qt::AlignCenter);
     return label;

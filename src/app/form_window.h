@@ -86,7 +86,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QLabel* addLabel(const char* objectName, const char* text, int row, int column);
+    QLabel* addLabel(const std::string& objectName, const char* text, int row, int column);
     void addEntries();
     QPushButton* addButton(const char* objectName, const QString& text, int row, int column);
 

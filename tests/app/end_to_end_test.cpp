@@ -113,7 +113,7 @@ TEST_F(WaitingScan, InputDuringTheWaitIsDroppedWhileTheStatusLineCountsDown) {
     const std::vector<QString> shown = scanWith([&] {
         const QStringList input = centreOf(button("scan")) +
                                   QStringList{"click", "1", "sleep", "0.6", "click", "1"} +
-                                  centreOf(button("clear1")) + QStringList{"click", "1", "type", "zz"};
+                                  centreOf(button("clear")) + QStringList{"click", "1", "type", "zz"};
         EXPECT_EQ(QProcess::execute("xdotool", input), 0);
     });
     // Anything still on its way would arrive now.
@@ -215,7 +215,7 @@ TEST_F(EndToEnd, ProfileScanThenRescanOfTheSameCustomer) {
 
             // The form answers while the scan waits on its figures.
             QTest::mouseClick(button("geo"), Qt::LeftButton);
-            QTest::mouseClick(button("clear1"), Qt::LeftButton);
+            QTest::mouseClick(button("clear"), Qt::LeftButton);
             for (const char* name : {"customerName", "surveyorName", "depthRange", "latitude", "longitude",
                                      "recipientAddress", "locationName"})
                 EXPECT_TRUE(field(name)->text().isEmpty()) << name << " not cleared";

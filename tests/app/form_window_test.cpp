@@ -79,9 +79,12 @@ TEST_F(FormWindowTest, WidgetsSitInTheirGridCells) {
         int column;
     };
     const Case cases[] = {
-        {"heading", 0, 1}, {"name", 1, 0},     {"customerName", 1, 1}, {"surveyorName", 2, 1},
-        {"sem", 3, 0},     {"latitude", 4, 1}, {"mailCode_id", 7, 0},  {"locationName", 9, 1},
-        {"clear1", 10, 1}, {"scan", 11, 2},    {"email", 12, 1},       {"geo", 12, 2},
+        {"heading", 0, 1},         {"customerNameLabel", 1, 0},
+        {"customerName", 1, 1},    {"surveyorName", 2, 1},
+        {"depthRangeLabel", 3, 0}, {"latitude", 4, 1},
+        {"passCodeLabel", 7, 0},   {"locationName", 9, 1},
+        {"clear", 10, 1},          {"scan", 11, 2},
+        {"email", 12, 1},          {"geo", 12, 2},
         {"error", 15, 0},
     };
     auto* grid = qobject_cast<QGridLayout*>(window_->layout());
@@ -103,8 +106,8 @@ TEST_F(FormWindowTest, WidgetsSitInTheirGridCells) {
 
 TEST_F(FormWindowTest, LabelAndButtonTextsKeepTheirBlanks) {
     EXPECT_EQ(child<QLabel>("heading")->text(), "Input");
-    EXPECT_EQ(child<QLabel>("To_email_id")->text(), "To Email id");
-    EXPECT_EQ(child<QPushButton>("clear1")->text(), "Clear       ");
+    EXPECT_EQ(child<QLabel>("recipientAddressLabel")->text(), "To Email id");
+    EXPECT_EQ(child<QPushButton>("clear")->text(), "Clear       ");
     EXPECT_EQ(child<QPushButton>("scan")->text(), "Profile Scan");
     EXPECT_EQ(child<QPushButton>("email")->text(), "Send Report ");
     EXPECT_EQ(child<QPushButton>("geo")->text(), "Geo-Location ");
@@ -171,14 +174,14 @@ TEST_F(FormWindowTest, TabFollowsCreationOrder) {
     }
     const std::vector<QString> expected{
         "surveyorName",     "depthRange",   "latitude", "longitude", "senderAddress", "passCode",
-        "recipientAddress", "locationName", "clear1",   "scan",      "email",         "geo"};
+        "recipientAddress", "locationName", "clear",    "scan",      "email",         "geo"};
     EXPECT_EQ(order, expected);
 }
 
 TEST_F(FormWindowTest, ClearEmptiesSevenEntriesOnly) {
     fillAll();
     field(Entry::depthRange)->setFocus();
-    QTest::mouseClick(child<QPushButton>("clear1"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>("clear"), Qt::LeftButton);
     for (const Entry entry : allEntries) {
         const bool kept = entry == Entry::senderAddress || entry == Entry::passCode;
         EXPECT_EQ(field(entry)->text().isEmpty(), !kept) << entryName(entry);
@@ -200,7 +203,7 @@ TEST_F(FormWindowTest, ErrorLabelStartsDarkGreenAndKeepsTheErrorStyle) {
     EXPECT_EQ(error->palette().color(QPalette::Window), QColor(255, 0, 0));
     EXPECT_EQ(error->palette().color(QPalette::WindowText), QColor(144, 238, 144));
 
-    QTest::mouseClick(child<QPushButton>("clear1"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>("clear"), Qt::LeftButton);
     EXPECT_EQ(error->text(), "Fill the form above to Proceed");
     EXPECT_EQ(error->palette().color(QPalette::Window), QColor(255, 0, 0));
 }
@@ -332,7 +335,7 @@ TEST_F(FormWindowTest, InputDuringAnActionIsDroppedAndACloseWaitsForItsEnd) {
         progress.step("Waiting for the unit");
         QTimer::singleShot(100, [&] {
             QTest::keyClicks(field(Entry::customerName), "typed");
-            QTest::mouseClick(child<QPushButton>("clear1"), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>("clear"), Qt::LeftButton);
             QTest::mouseClick(child<QPushButton>("scan"), Qt::LeftButton);
             seen.push_back(child<QPushButton>("scan")->styleSheet());
             seen.push_back(QApplication::overrideCursor() ? QStringLiteral("busy cursor") : QString());
