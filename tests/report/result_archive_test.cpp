@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -360,6 +363,73 @@ TEST_F(ResultArchive, AFailureWhileWalkingKeepsTheEarlierArchiveAndLeavesNoParti
     EXPECT_EQ(readFile("Acme.zip"), earlier);
     EXPECT_EQ(snapshot("Acme"), before);
     EXPECT_EQ(workingFolderNames(), (std::set<std::string>{"Acme", "Acme.zip"}));
+}
+
+TEST_F(ResultArchive, IsNoMoreOpenThanItsFolderAndKeepsTheModeOfTheArchiveItReplaces) {
+    makeScanFolder("Acme");
+    writeFile("Acme/contract.pdf", "%PDF-1.4 private");
+    fs::permissions("Acme/contract.pdf", fs::perms(0600));
+    fs::permissions("Acme", fs::perms(0700));
+    const mode_t mask = ::umask(022);
+    zipCustomerFolder("Acme");
+    EXPECT_EQ(modeOf("Acme.zip") & 0777, 0600u) << "a new archive of a private folder";
+
+    fs::permissions("Acme", fs::perms(0755));
+    fs::permissions("Acme.zip", fs::perms(0640));
+    zipCustomerFolder("Acme");
+    EXPECT_EQ(modeOf("Acme.zip") & 0777, 0640u) << "the replaced archive's mode";
+
+    fs::permissions("Acme", fs::perms(0700));
+    fs::permissions("Acme.zip", fs::perms(0644));
+    zipCustomerFolder("Acme");
+    ::umask(mask);
+    EXPECT_EQ(modeOf("Acme.zip") & 0777, 0600u) << "an open earlier archive of a folder made private";
+    EXPECT_EQ(readArchive("Acme.zip").at("Acme/contract.pdf").data, "%PDF-1.4 private");
+}
+
+// About half a kilobyte of stack per level would overflow a 1 MiB stack: the walk must not recurse.
+TEST_F(ResultArchive, ADeepTreeIsArchivedOnASmallStack) {
+    constexpr int depth = 2040; // "Acme" and 2040 times "/d" stay within PATH_MAX
+    std::string deepest = "Acme";
+    ASSERT_EQ(::mkdir(deepest.c_str(), 0755), 0);
+    for (int level = 0; level < depth; ++level) {
+        deepest += "/d";
+        ASSERT_EQ(::mkdir(deepest.c_str(), 0755), 0) << "level " << level << ": " << std::strerror(errno);
+    }
+    writeFile(deepest + "/f", "at the bottom");
+
+    pthread_attr_t attributes;
+    ASSERT_EQ(::pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(::pthread_attr_setstacksize(&attributes, 1 << 20), 0);
+    struct Outcome {
+        std::string failure = "did not run";
+    } outcome;
+    pthread_t thread;
+    ASSERT_EQ(::pthread_create(
+                  &thread, &attributes,
+                  [](void* result) -> void* {
+                      auto& outcome = *static_cast<Outcome*>(result);
+                      try {
+                          zipCustomerFolder("Acme");
+                          outcome.failure.clear();
+                      } catch (const std::exception& error) {
+                          outcome.failure = error.what();
+                      }
+                      return nullptr;
+                  },
+                  &outcome),
+              0);
+    ::pthread_join(thread, nullptr);
+    ::pthread_attr_destroy(&attributes);
+
+    ASSERT_EQ(outcome.failure, "");
+    const Archive archive = readArchive("Acme.zip");
+    EXPECT_EQ(archive.entries.size(), std::size_t(depth + 2));
+    EXPECT_EQ(archive.at(deepest + "/f").data, "at the bottom");
+    // Removed level by level under relative names: the whole path of the bottom folder would be too long.
+    fs::remove(deepest + "/f");
+    for (; deepest != "Acme"; deepest.resize(deepest.size() - 2))
+        fs::remove(deepest);
 }
 
 TEST_F(ResultArchive, NamesThatAreNotACleanRelativeFolderNameAreRefused) {
