@@ -21,4 +21,9 @@ void selectHeadlessPlatform() {
     ::CoTaskMemFree(fonts);
 }
 
+// Qt on Windows keeps its runtime files in the user's own application data; nothing stands in.
+StandInRuntimeFolder::StandInRuntimeFolder() = default;
+
+StandInRuntimeFolder::~StandInRuntimeFolder() = default;
+
 } // namespace survey
