@@ -103,6 +103,8 @@ int runWindow(int argc, char** argv, const CommonOptions& options) {
         std::cerr << "survey-form: " << *problem << std::endl;
         return 1;
     }
+    if (!runAction("Start-up", requireRuntimeFolderPlace, std::cerr))
+        return 1;
     QApplication qt(argc, argv);
     std::optional<AppContext> context;
     const std::optional<std::string> failure = runActionReporting(

@@ -10,11 +10,15 @@ namespace survey {
 void selectHeadlessPlatform();
 
 /// Qt's start-up looks for a sandbox marker in the runtime folder; without XDG_RUNTIME_DIR it warns and
-/// makes a fallback folder beside the temporary folder (at the root of the file system when TMPDIR names
-/// no folder). A run without a window has no use for either: while XDG_RUNTIME_DIR is unset, an empty
-/// private folder in the user's temporary folder stands in for the object's lifetime. It is removed when
-/// the object goes and when the program is ended by SIGTERM, SIGINT or SIGHUP (which then end it as they
-/// would have). Nothing of this on Windows.
+/// makes a fallback folder in the temporary folder, or at the root of the file system when TMPDIR names no
+/// folder. Throws EnvironmentError, naming TMPDIR, in that last case; call before the application object is
+/// built. Nothing of this on Windows.
+void requireRuntimeFolderPlace();
+
+/// A run without a window has no use for Qt's fallback runtime folder: while XDG_RUNTIME_DIR is unset, an
+/// empty private folder in the user's temporary folder stands in for the object's lifetime. It is removed
+/// when the object goes and when the program is ended by SIGTERM, SIGINT or SIGHUP (which then end it as
+/// they would have). Nothing of this on Windows.
 class StandInRuntimeFolder {
 public:
     /// Makes the folder when XDG_RUNTIME_DIR is unset or empty. Throws EnvironmentError, naming the cause,

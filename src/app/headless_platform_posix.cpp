@@ -52,6 +52,11 @@ void selectHeadlessPlatform() {
     qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+void requireRuntimeFolderPlace() {
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        temporaryFolder();
+}
+
 StandInRuntimeFolder::StandInRuntimeFolder() {
     if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         return;

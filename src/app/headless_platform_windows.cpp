@@ -22,6 +22,8 @@ void selectHeadlessPlatform() {
 }
 
 // Qt on Windows keeps its runtime files in the user's own application data; nothing stands in.
+void requireRuntimeFolderPlace() {}
+
 StandInRuntimeFolder::StandInRuntimeFolder() = default;
 
 StandInRuntimeFolder::~StandInRuntimeFolder() = default;

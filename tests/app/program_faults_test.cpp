@@ -117,22 +117,37 @@ std::set<std::string> rootEntries() {
 
 // Qt would make its fallback runtime folder at the root of the file system when TMPDIR names no folder.
 TEST(ProgramFaults, ATemporaryFolderThatIsNoFolderIsNamedAndNothingIsMadeElsewhere) {
-    testing::TempDir dir;
-    const fs::path nowhere = dir.path() / "nowhere";
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("XDG_RUNTIME_DIR");
-    environment.insert("TMPDIR", QString::fromStdString(nowhere.string()));
-    const auto rootBefore = rootEntries();
-    const Finished run = runWith(dir.path(), {"scan", "--customer", "Acme", "--depth", "300"}, environment);
-    EXPECT_FALSE(run.crashed);
-    EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.err.find("Profile Scan failed: the temporary folder TMPDIR=" + nowhere.string() +
-                           " is not a usable folder"),
-              std::string::npos)
-        << run.err;
-    EXPECT_EQ(rootEntries(), rootBefore);
-    EXPECT_FALSE(fs::exists(dir.path() / "Acme"));
-    EXPECT_FALSE(fs::exists(nowhere));
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        const char* action;
+    };
+    const Case cases[] = {
+        {"scan", {"scan", "--customer", "Acme", "--depth", "300"}, "Profile Scan"},
+        // Refused before the display is opened, so an unreachable one will do.
+        {"window", {}, "Start-up"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        const fs::path nowhere = dir.path() / "nowhere";
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("XDG_RUNTIME_DIR");
+        environment.insert("TMPDIR", QString::fromStdString(nowhere.string()));
+        environment.insert("DISPLAY", ":4242");
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        const auto rootBefore = rootEntries();
+        const Finished run = runWith(dir.path(), c.arguments, environment);
+        EXPECT_FALSE(run.crashed);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find(std::string(c.action) + " failed: the temporary folder TMPDIR=" +
+                               nowhere.string() + " is not a usable folder"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(rootEntries(), rootBefore);
+        EXPECT_FALSE(fs::exists(dir.path() / "Acme"));
+        EXPECT_FALSE(fs::exists(nowhere));
+    }
 }
 
 // The scan's standard output is a pipe whose reading end is already closed, as after `| head -c 10`.
