@@ -10,15 +10,6 @@
 
 namespace survey {
 
-std::optional<std::string> accessByOthers(const std::filesystem::path& file) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0)
-        throw std::runtime_error(file.string() + ": cannot be read");
-    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-        return "accessible by group or others; restrict it with chmod 600";
-    return std::nullopt;
-}
-
 namespace {
 
 struct stat statusOf(const std::filesystem::path& file) {
@@ -35,6 +26,14 @@ std::string octalMode(mode_t mode) {
 }
 
 } // namespace
+
+std::optional<std::string> accessByOthers(const std::filesystem::path& file) {
+    const struct stat info = statusOf(file);
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return "accessible by group or others (mode " + octalMode(info.st_mode) +
+               "); restrict it with chmod 600";
+    return std::nullopt;
+}
 
 std::optional<std::string> notOwnedByReader(const std::filesystem::path& file) {
     const struct stat info = statusOf(file);

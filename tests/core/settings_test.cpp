@@ -147,7 +147,9 @@ TEST(Settings, RefusesSecretsReadableByOthers) {
           fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write}) {
         writeFile(dir.path() / "secrets.ini", "[mail]\npassword=s3cret\n", mode);
         const std::string text = refusalOf(dir.path() / "settings.ini");
-        EXPECT_NE(text.find("secrets.ini"), std::string::npos) << text;
+        EXPECT_NE(text.find("secrets.ini: secrets file is accessible by group or others (mode 0"),
+                  std::string::npos)
+            << text;
         EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
     }
 }
