@@ -20,6 +20,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/result_archive.h"
@@ -423,9 +424,16 @@ TEST_F(ResultArchive, ADeepTreeIsArchivedOnASmallStack) {
     ::pthread_attr_destroy(&attributes);
 
     ASSERT_EQ(outcome.failure, "");
-    const Archive archive = readArchive("Acme.zip");
-    EXPECT_EQ(archive.entries.size(), std::size_t(depth + 2));
-    EXPECT_EQ(archive.at(deepest + "/f").data, "at the bottom");
+    // Read from the end-of-central-directory record (the archive has no comment) rather than by the
+    // reader script, which takes seconds over 2,042 names of up to 4 KiB.
+    const std::string bytes = readFile("Acme.zip");
+    ASSERT_GE(bytes.size(), 22u);
+    const std::string_view end = std::string_view(bytes).substr(bytes.size() - 22);
+    ASSERT_EQ(end.substr(0, 4), std::string_view("PK\x05\x06", 4));
+    const auto entries = static_cast<unsigned char>(end[10]) | static_cast<unsigned char>(end[11]) << 8;
+    EXPECT_EQ(entries, depth + 2);
+    EXPECT_NE(bytes.find(deepest + "/fat the bottom"), std::string::npos)
+        << "the bottom file's local header and data are missing";
     // Removed level by level under relative names: the whole path of the bottom folder would be too long.
     fs::remove(deepest + "/f");
     for (; deepest != "Acme"; deepest.resize(deepest.size() - 2))
