@@ -17,10 +17,6 @@
 #include <string_view>
 #include <system_error>
 
-#ifndef _WIN32
-#include <stdlib.h>
-#endif
-
 #include "app/action_boundary.h"
 #include "app/app_context.h"
 #include "app/command_line_form.h"
@@ -107,6 +103,8 @@ int runWindow(int argc, char** argv, const CommonOptions& options) {
         std::cerr << "survey-form: " << *problem << std::endl;
         return 1;
     }
+    if (!runAction("Start-up", requireRuntimeFolderPlace, std::cerr))
+        return 1;
     QApplication qt(argc, argv);
     std::optional<AppContext> context;
     const std::optional<std::string> failure = runActionReporting(
@@ -131,41 +129,13 @@ int runWindow(int argc, char** argv, const CommonOptions& options) {
     return status;
 }
 
-// Qt's start-up looks for a sandbox marker in the runtime folder; without XDG_RUNTIME_DIR it warns and
-// leaves a fallback folder in the temporary folder. A scan without a window has no use for either: an
-// empty private folder stands in while the program runs and goes with it.
-class StandInRuntimeFolder {
-public:
-    StandInRuntimeFolder() {
-#ifndef _WIN32
-        if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-            return;
-        std::error_code ec;
-        std::string pattern = (std::filesystem::temp_directory_path(ec) / "survey-form-XXXXXX").string();
-        if (!ec && ::mkdtemp(pattern.data())) {
-            folder_ = pattern;
-            qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(pattern));
-        }
-#endif
-    }
-    ~StandInRuntimeFolder() {
-        if (folder_.empty())
-            return;
-        qunsetenv("XDG_RUNTIME_DIR");
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
-    StandInRuntimeFolder(const StandInRuntimeFolder&) = delete;
-    StandInRuntimeFolder& operator=(const StandInRuntimeFolder&) = delete;
-
-private:
-    std::filesystem::path folder_;
-};
-
 int runHeadlessScan(int argc, char** argv, const CommonOptions& options, std::map<Entry, std::string> texts,
                     bool receiverPosition) {
     selectHeadlessPlatform();
-    const StandInRuntimeFolder runtimeFolder;
+    std::optional<StandInRuntimeFolder> runtimeFolder;
+    if (!runAction(
+            "Profile Scan", [&] { runtimeFolder.emplace(); }, std::cerr))
+        return 1;
     QApplication qt(argc, argv);
     bool completed = false;
     runAction(
@@ -228,6 +198,11 @@ int runProgram(int argc, char** argv) {
 #ifdef SIGPIPE
     // A closed standard output (a pipe into head) must not end a scan; the failed writes are ignored.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef SIGXFSZ
+    // A file-size limit (ulimit -f) must fail the write that crosses it, as a full disk does, not end the
+    // program with its temporaries left behind: the write then fails with EFBIG, "File too large".
+    std::signal(SIGXFSZ, SIG_IGN);
 #endif
     CLI::App cli{"Survey Form: fill the survey form, run a Profile Scan, and get the profile data, four "
                  "maps, a PDF report and a ZIP archive in a folder named after the customer.\n"

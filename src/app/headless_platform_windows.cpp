@@ -21,4 +21,11 @@ void selectHeadlessPlatform() {
     ::CoTaskMemFree(fonts);
 }
 
+// Qt on Windows keeps its runtime files in the user's own application data; nothing stands in.
+void requireRuntimeFolderPlace() {}
+
+StandInRuntimeFolder::StandInRuntimeFolder() = default;
+
+StandInRuntimeFolder::~StandInRuntimeFolder() = default;
+
 } // namespace survey

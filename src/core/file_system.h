@@ -54,7 +54,8 @@ std::filesystem::path lockFilePath(const std::filesystem::path& folder, const st
 /// link, with the mode ordinary new files get); `commit` flushes it to disk and renames it over the final
 /// name, which replaces a link standing there instead of writing through it, and an earlier file stays whole
 /// until then. A file that is not committed is removed, so a failure leaves the earlier file as it was.
-/// An existing final file that the user may not write is not replaced.
+/// An existing final file that the user may not write is not replaced; a regular file that is replaced
+/// passes its permission bits on to the new one.
 class AtomicFile {
 public:
     /// Starts the file `file`; `description` names it in error texts ("the report Acme/Acme.pdf").
@@ -67,6 +68,9 @@ public:
 
     /// Appends (or, after a seek, overwrites) bytes at the current position.
     void write(std::string_view bytes);
+    /// Clears the permission bits of the new file that `permissions` (POSIX bits, such as a folder's mode)
+    /// lacks, so that it is no more open than that. Nothing on Windows, whose files have no such bits.
+    void limitAccess(std::uint32_t permissions);
     /// The current position, in bytes from the start.
     std::uint64_t position();
     /// Moves the current position to `offset` bytes from the start.

@@ -81,7 +81,9 @@ AtomicFile::AtomicFile(const std::filesystem::path& file, std::string descriptio
     h.finalName = file.filename().string();
 
     struct stat existing {};
+    bool replacesFile = false;
     if (::fstatat(h.folder, h.finalName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        replacesFile = S_ISREG(existing.st_mode);
         if (S_ISDIR(existing.st_mode))
             throw std::runtime_error(what + ": a folder of that name exists");
         // A rename would replace a file the user has protected: honour the protection.
@@ -99,6 +101,13 @@ AtomicFile::AtomicFile(const std::filesystem::path& file, std::string descriptio
     }
     if (fd < 0)
         fail(what, EEXIST);
+    // The file it replaces keeps its access: a report the user made private stays private.
+    if (replacesFile && ::fchmod(fd, existing.st_mode & 0777) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlinkat(h.folder, h.temporaryName.c_str(), 0);
+        fail(what, error);
+    }
     h.stream = ::fdopen(fd, "wb");
     if (h.stream == nullptr) {
         const int error = errno;
@@ -130,6 +139,18 @@ void AtomicFile::write(std::string_view bytes) {
     errno = 0;
     if (std::fwrite(bytes.data(), 1, bytes.size(), handle_->stream) != bytes.size()) {
         const int error = errno ? errno : EIO;
+        discard();
+        fail("cannot write " + description_, error);
+    }
+}
+
+void AtomicFile::limitAccess(std::uint32_t permissions) {
+    if (!isOpen())
+        throw std::logic_error("cannot write " + description_ + ": it is already closed");
+    const int fd = ::fileno(handle_->stream);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || ::fchmod(fd, status.st_mode & permissions & 0777) != 0) {
+        const int error = errno;
         discard();
         fail("cannot write " + description_, error);
     }

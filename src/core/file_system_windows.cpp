@@ -159,6 +159,12 @@ void AtomicFile::write(std::string_view bytes) {
     }
 }
 
+// Windows files carry no POSIX permission bits; their access follows the folder's inherited rights.
+void AtomicFile::limitAccess(std::uint32_t) {
+    if (!isOpen())
+        throw std::logic_error("cannot write " + description_ + ": it is already closed");
+}
+
 std::uint64_t AtomicFile::position() {
     if (!isOpen())
         throw std::logic_error("cannot write " + description_ + ": it is already closed");

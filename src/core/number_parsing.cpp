@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -69,6 +70,36 @@ bool isDecimalRealBody(std::string_view body) {
     return i == body.size();
 }
 
+// Whether a decimal real body (as accepted by isDecimalRealBody) whose value lies outside the range of a
+// double is too large rather than too small: the decimal order of its first non-zero digit decides.
+bool orderIsPositive(std::string_view body) {
+    std::int64_t order = 0; // the power of ten of the first non-zero digit
+    bool found = false;
+    bool afterPoint = false;
+    std::size_t i = 0;
+    for (; i < body.size() && body[i] != 'e' && body[i] != 'E'; ++i) {
+        if (body[i] == '.') {
+            afterPoint = true;
+        } else if (!found && body[i] != '0') {
+            found = true;
+            order = afterPoint ? order - 1 : 0;
+        } else if (!found && afterPoint) {
+            --order;
+        } else if (found && !afterPoint) {
+            ++order;
+        }
+    }
+    std::int64_t exponent = 0;
+    if (i < body.size()) {
+        const std::string_view digits = body.substr(body[i + 1] == '+' || body[i + 1] == '-' ? i + 2 : i + 1);
+        for (const char digit : digits)
+            exponent = std::min<std::int64_t>(exponent * 10 + (digit - '0'), 1'000'000'000);
+        if (body[i + 1] == '-')
+            exponent = -exponent;
+    }
+    return found && order + exponent >= 0;
+}
+
 } // namespace
 
 std::optional<std::int64_t> parseDecimalInteger(std::string_view text) {
@@ -106,8 +137,10 @@ std::optional<double> parseDecimalReal(std::string_view text) {
     if (end != body.data() + body.size())
         return std::nullopt;
     if (ec == std::errc::result_out_of_range) {
-        // from_chars leaves the value untouched on overflow or underflow; read it the usual way instead.
-        value = std::strtod(std::string(body).c_str(), nullptr);
+        // from_chars leaves the value untouched on overflow or underflow; the C library's parser would follow
+        // the process locale, so the result is settled here: infinity for a number too large, zero for one
+        // too small.
+        value = orderIsPositive(body) ? std::numeric_limits<double>::infinity() : 0.0;
     } else if (ec != std::errc{}) {
         return std::nullopt;
     }

@@ -86,4 +86,14 @@ std::optional<std::string> accessByOthers(const std::filesystem::path& file) {
     return accessListByOthers(owner, dacl, utf8FromPath(file));
 }
 
+// On Windows the access list is what counts, and accessByOthers judges it.
+std::optional<std::string> notOwnedByReader(const std::filesystem::path&) {
+    return std::nullopt;
+}
+
+// Settings live in the user's own profile (%APPDATA%), whose access list keeps others out.
+std::optional<std::string> changeableByOthers(const std::filesystem::path&) {
+    return std::nullopt;
+}
+
 } // namespace survey

@@ -8,7 +8,9 @@
 #include <string_view>
 
 #include "bounded_file.h"
+#include "host_port.h"
 #include "ini_text.h"
+#include "mail/mailbox.h"
 #include "number_parsing.h"
 #include "owner_only_file.h"
 #include "user_folders.h"
@@ -26,7 +28,7 @@ constexpr std::int64_t largestAttachmentMb = 1024;
 class IniValues {
 public:
     IniValues(const std::filesystem::path& file, const std::string& text)
-        : file_(utf8FromPath(file)), values_(parseIniText(text, file_)) {}
+        : file_(utf8FromPath(file)), folder_(file.parent_path()), values_(parseIniText(text, file_)) {}
 
     /// Refuses a key that is not in `isKnown`, naming `otherFile` for one that `belongsElsewhere`.
     void refuseUnknownKeys(auto isKnown, auto belongsElsewhere, const char* otherFile) const {
@@ -93,16 +95,68 @@ public:
         refuse(key, "unknown backend '" + value + "' (expected networkmanager, wlan or simulated)");
     }
 
+    /// An http:// or https:// address with a host (and an optional port), without blanks or control
+    /// characters.
     std::optional<std::string> httpAddress(const std::string& key) const {
         auto value = text(key);
         if (!value)
             return std::nullopt;
-        std::string scheme = value->substr(0, value->find("://"));
+        const std::size_t schemeEnd = value->find("://");
+        std::string scheme = value->substr(0, schemeEnd);
         std::transform(scheme.begin(), scheme.end(), scheme.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (value->find("://") == std::string::npos || (scheme != "http" && scheme != "https"))
+        if (schemeEnd == std::string::npos || (scheme != "http" && scheme != "https"))
             refuse(key, "expected an http:// or https:// address, got '" + *value + "'");
+        if (std::any_of(value->begin(), value->end(), [](unsigned char c) { return c <= ' ' || c == 127; }))
+            refuse(key, "the address holds a blank or a control character");
+        const std::size_t hostStart = schemeEnd + 3;
+        const std::string authority =
+            value->substr(hostStart, value->find_first_of("/?#", hostStart) - hostStart);
+        if (authority.find('@') != std::string::npos)
+            refuse(key, "expected an address without a user name, got '" + *value + "'");
+        hostPort(key, authority, "the address's host");
         return value;
+    }
+
+    /// `text` as host[:port] by the rules of parseHostPort; `what` names it in the refusal.
+    HostPort hostPort(const std::string& key, const std::string& text, const std::string& what) const {
+        try {
+            return parseHostPort(text);
+        } catch (const HostPortError& error) {
+            refuse(key,
+                   what + " '" + text + "' is not host[:port] with a port from 1 to 65535: " + error.what());
+        }
+    }
+
+    /// The value as host[:port], checked by the rules of parseHostPort.
+    std::optional<std::string> hostAndPort(const std::string& key) const {
+        auto value = text(key);
+        if (value)
+            hostPort(key, *value, "the value");
+        return value;
+    }
+
+    /// The value as one mailbox, such as name@example.org.
+    std::optional<std::string> mailbox(const std::string& key) const {
+        auto value = text(key);
+        if (!value)
+            return std::nullopt;
+        if (const auto fault = mailboxFault(*value))
+            refuse(key, "expected a single mailbox such as name@example.org: " + *fault);
+        return value;
+    }
+
+    /// The value as an existing file; a relative path is taken from the settings file's folder.
+    std::optional<std::string> existingFile(const std::string& key) const {
+        const auto value = text(key);
+        if (!value)
+            return std::nullopt;
+        const std::filesystem::path file = folder_ / pathFromUtf8(*value);
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(file, ec))
+            refuse(key,
+                   "no file at " + utf8FromPath(file) + (ec ? " (" + ec.message() + ")" : std::string()));
+        return utf8FromPath(file);
     }
 
     [[noreturn]] void refuse(const std::string& key, const std::string& why) const {
@@ -111,6 +165,7 @@ public:
 
 private:
     std::string file_;
+    std::filesystem::path folder_;
     std::map<std::string, std::string> values_;
 };
 
@@ -158,17 +213,23 @@ const std::array<SettingKey, 18> settingKeys{{
              s.joinPause = std::chrono::milliseconds(*pause);
      }},
     {"links/map_base", false,
-     [](const IniValues& ini, const std::string& key, Settings& s) { s.mapBase = ini.required(key); }},
+     [](const IniValues& ini, const std::string& key, Settings& s) {
+         ini.required(key);
+         s.mapBase = ini.httpAddress(key);
+     }},
     {"links/maker_url", false,
-     [](const IniValues& ini, const std::string& key, Settings& s) { s.makerUrl = ini.required(key); }},
+     [](const IniValues& ini, const std::string& key, Settings& s) {
+         ini.required(key);
+         s.makerUrl = ini.httpAddress(key);
+     }},
     {"mail/server", false,
-     [](const IniValues& ini, const std::string& key, Settings& s) { s.mailServer = ini.text(key); }},
+     [](const IniValues& ini, const std::string& key, Settings& s) { s.mailServer = ini.hostAndPort(key); }},
     {"mail/sender", false,
-     [](const IniValues& ini, const std::string& key, Settings& s) { s.mailSender = ini.text(key); }},
+     [](const IniValues& ini, const std::string& key, Settings& s) { s.mailSender = ini.mailbox(key); }},
     {"mail/recipient", false,
-     [](const IniValues& ini, const std::string& key, Settings& s) { s.mailRecipient = ini.text(key); }},
+     [](const IniValues& ini, const std::string& key, Settings& s) { s.mailRecipient = ini.mailbox(key); }},
     {"mail/ca_file", false,
-     [](const IniValues& ini, const std::string& key, Settings& s) { s.mailCaFile = ini.text(key); }},
+     [](const IniValues& ini, const std::string& key, Settings& s) { s.mailCaFile = ini.existingFile(key); }},
     {"mail/max_attachment_mb", false,
      [](const IniValues& ini, const std::string& key, Settings& s) {
          if (auto megabytes = ini.wholeNumber(key, 1, largestAttachmentMb))
@@ -176,7 +237,7 @@ const std::array<SettingKey, 18> settingKeys{{
      }},
     {"gnss/gpsd", false,
      [](const IniValues& ini, const std::string& key, Settings& s) {
-         if (auto gpsd = ini.text(key))
+         if (auto gpsd = ini.hostAndPort(key))
              s.gnssGpsd = *gpsd;
      }},
     {"gnss/wait_s", false,
@@ -226,6 +287,19 @@ std::string readSettingsText(const std::filesystem::path& file) {
     }
 }
 
+/// Refuses a settings file that someone other than its reader could have changed: anyone who can write it
+/// chooses the unit's address, the links and the mail server.
+void refuseUnlessTrusted(const std::filesystem::path& file) {
+    std::optional<std::string> fault;
+    try {
+        fault = changeableByOthers(file);
+    } catch (const std::runtime_error& failure) {
+        throw SettingsError(failure.what());
+    }
+    if (fault)
+        throw SettingsError(utf8FromPath(file) + ": settings file is " + *fault);
+}
+
 void readSecrets(const std::filesystem::path& secrets, Settings& settings) {
     if (nothingAt(secrets)) {
         if (settings.unitBackend != UnitBackend::Simulated)
@@ -236,7 +310,9 @@ void readSecrets(const std::filesystem::path& secrets, Settings& settings) {
     const std::string text = readSettingsText(secrets);
     std::optional<std::string> others;
     try {
-        others = accessByOthers(secrets);
+        others = notOwnedByReader(secrets);
+        if (!others)
+            others = accessByOthers(secrets);
     } catch (const std::runtime_error& failure) {
         throw SettingsError(failure.what());
     }
@@ -254,7 +330,9 @@ std::filesystem::path defaultSettingsPath() {
 Settings loadSettingsFile(const std::filesystem::path& file) {
     Settings settings;
     settings.origin = utf8FromPath(file);
-    readKeys(IniValues(file, readSettingsText(file)), false, settings);
+    const std::string text = readSettingsText(file);
+    refuseUnlessTrusted(file);
+    readKeys(IniValues(file, text), false, settings);
     readSecrets(file.parent_path() / "secrets.ini", settings);
     return settings;
 }

@@ -27,14 +27,23 @@ bool isDotString(std::string_view text) {
     return true;
 }
 
+// The path goes between '<' and '>' on the wire: an angle bracket inside it, even where the grammar allows
+// one, would end the path early and let the rest pass as ESMTP parameters.
+bool isAngleBracket(char c) {
+    return c == '<' || c == '>';
+}
+
 // Quoted-string: printable ASCII and blanks between double quotes; '"' and '\' only after a backslash.
+// Angle brackets are refused, escaped or not.
 bool isQuotedString(std::string_view text) {
     if (text.size() < 2 || text.front() != '"' || text.back() != '"')
         return false;
     const std::string_view inner = text.substr(1, text.size() - 2);
     for (std::size_t i = 0; i < inner.size(); ++i) {
         const char c = inner[i];
-        if (c < 32 || c > 126 || c == '"')
+        if (c < 32 || c > 126 || c == '"' || isAngleBracket(c))
+            return false;
+        if (c == '\\' && i + 1 < inner.size() && isAngleBracket(inner[i + 1]))
             return false;
         if (c == '\\' && (++i == inner.size() || inner[i] < 32 || inner[i] > 126))
             return false;
@@ -63,12 +72,12 @@ bool isDomainName(std::string_view domain) {
     }
 }
 
-// Address literal: "[" then printable ASCII other than '[', '\' and ']', then "]".
+// Address literal: "[" then printable ASCII other than '[', '\', ']' and angle brackets, then "]".
 bool isAddressLiteral(std::string_view text) {
     if (text.size() < 3 || text.front() != '[' || text.back() != ']')
         return false;
     for (const char c : text.substr(1, text.size() - 2))
-        if (c < 33 || c > 126 || c == '[' || c == '\\' || c == ']')
+        if (c < 33 || c > 126 || c == '[' || c == '\\' || c == ']' || isAngleBracket(c))
             return false;
     return true;
 }

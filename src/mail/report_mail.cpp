@@ -17,6 +17,7 @@
 #include "core/utf8_path.h"
 #include "mail/mail_server_address.h"
 #include "mail/mailbox.h"
+#include "mail/pdf_attachment.h"
 
 namespace survey {
 
@@ -128,15 +129,7 @@ std::string readWhole(const std::filesystem::path& file, std::uintmax_t limit) {
 
 std::string readAttachment(std::uintmax_t limit) {
     std::error_code ec;
-    const std::filesystem::path file = std::filesystem::current_path(ec) / kAttachmentName;
-    try {
-        return readBoundedFile(file, limit).bytes;
-    } catch (const FileReadError& error) {
-        if (error.fault() == FileFault::TooLarge)
-            throw MailError(utf8FromPath(file) + ": larger than the attachment limit of " +
-                            std::to_string(limit >> 20) + " MiB (mail/max_attachment_mb); nothing was sent");
-        throw MailError(std::string(error.what()) + "; nothing was sent");
-    }
+    return readPdfAttachment(std::filesystem::current_path(ec) / kAttachmentName, limit);
 }
 
 List makeList(std::initializer_list<std::string> lines) {

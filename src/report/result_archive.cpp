@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/clock.h"
@@ -175,6 +176,9 @@ public:
         end(name);
     }
 
+    /// Makes the archive no more open than `permissions` allow (see AtomicFile::limitAccess).
+    void limitAccess(std::uint32_t permissions) { stream_.file.limitAccess(permissions); }
+
     /// Writes the central directory and puts the archive in place.
     void close() {
         const int result = zipClose(zip_, nullptr);
@@ -230,14 +234,30 @@ void addFileEntry(ZipWriter& zip, const fs::path& path, const std::string& name)
     zip.addFile(name, file);
 }
 
-/// Adds `folder` (entry name `name`, without the trailing "/"), its files, then each subfolder in turn.
+/// A folder of the tree still to be added: where it is, its entry name (without the trailing "/") and entry.
+struct PendingFolder {
+    fs::path path;
+    std::string name;
+    EntryInfo entry;
+};
+
+/// Adds `folder` (entry name `name`), its files, then each subfolder in turn, depth-first. The folders still
+/// to come wait on a list, not on the call stack, so a deep tree cannot overflow a small stack.
 void addTree(ZipWriter& zip, const fs::path& folder, const std::string& name, const EntryInfo& entry) {
-    zip.addFolder(name + "/", entry);
-    const FolderListing listing = listFolder(folder);
-    for (const std::string& file : listing.files)
-        addFileEntry(zip, folder / pathFromUtf8(file), name + "/" + file);
-    for (const std::string& sub : listing.folders)
-        addTree(zip, folder / pathFromUtf8(sub), name + "/" + sub, entryInfo(folder / pathFromUtf8(sub)));
+    std::vector<PendingFolder> pending{{folder, name, entry}};
+    while (!pending.empty()) {
+        const PendingFolder current = std::move(pending.back());
+        pending.pop_back();
+        zip.addFolder(current.name + "/", current.entry);
+        const FolderListing listing = listFolder(current.path);
+        for (const std::string& file : listing.files)
+            addFileEntry(zip, current.path / pathFromUtf8(file), current.name + "/" + file);
+        // Pushed last to first, so that the first subfolder is the next one taken.
+        for (auto sub = listing.folders.rbegin(); sub != listing.folders.rend(); ++sub) {
+            const fs::path path = current.path / pathFromUtf8(*sub);
+            pending.push_back({path, current.name + "/" + *sub, entryInfo(path)});
+        }
+    }
 }
 
 } // namespace
@@ -254,6 +274,8 @@ void zipCustomerFolder(const std::string& customer) {
     if (entry.kind != EntryInfo::Kind::Folder)
         throw std::runtime_error("cannot archive '" + customer + "': it is not a folder");
     ZipWriter zip(archive);
+    // The archive holds the folder's files: it must not open to others what the folder keeps from them.
+    zip.limitAccess(entry.mode);
     addTree(zip, folder, customer, entry);
     zip.close();
 }

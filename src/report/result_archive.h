@@ -15,7 +15,9 @@ namespace survey {
 ///
 /// The archive is written to a temporary file beside it and renamed over the old one only when complete, so a
 /// failure leaves an existing archive unchanged and no partial archive behind. Nothing inside the customer
-/// folder is written, moved or deleted.
+/// folder is written, moved or deleted. An archive that replaces an earlier one keeps its permission bits;
+/// either way it is no more open to others than the customer folder (on POSIX systems). The walk keeps its
+/// pending folders in a list rather than on the call stack, so any depth of tree fits a small stack.
 ///
 /// Throws std::runtime_error when the name is not a clean relative path (empty, absolute, with "." or ".."
 /// segments or a trailing "/"), when a name in the tree is not valid UTF-8, when anything in the tree cannot

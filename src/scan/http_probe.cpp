@@ -1,6 +1,7 @@
 #include "http_probe.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "core/curl_session.h"
@@ -45,6 +46,29 @@ void setOption(CURL* curl, CURLoption option, auto value) {
     checkSetUp(curl_easy_setopt(curl, option, value));
 }
 
+bool isHttpAddress(const std::string& url) {
+    std::string scheme = url.substr(0, url.find("://"));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return url.find("://") != std::string::npos && (scheme == "http" || scheme == "https");
+}
+
+/// The failure of a transfer that made no whole HTTP reply, in the crew's words where curl's are misleading.
+std::string transferFailure(const std::string& url, CURLcode result, const char* errorText) {
+    const std::string curlText = errorText[0] != '\0' ? std::string(errorText) : curl_easy_strerror(result);
+    // curl gives this code both for a scheme it was told not to use and for a reply that is not HTTP.
+    if (result == CURLE_UNSUPPORTED_PROTOCOL)
+        return isHttpAddress(url)
+                   ? "HTTP GET " + url + " failed: the answer is not an HTTP reply (" + curlText + ")"
+                   : "HTTP GET " + url + " refused: the unit is reached over http or https only";
+    // curl 7 reports a header beyond its limit as running out of memory, with no text of its own.
+    if (result == CURLE_OUT_OF_MEMORY && errorText[0] == '\0')
+        return "the unit at " + url + " answered with a header larger than the " +
+               std::to_string(CURL_MAX_HTTP_HEADER / 1024) +
+               " KiB the HTTP client takes; a unit's reply is short";
+    return "HTTP GET " + url + " failed: " + curlText;
+}
+
 } // namespace
 
 ProbeLimits probeLimits(double timeoutSeconds) {
@@ -65,6 +89,9 @@ std::string httpGet(const std::string& url, const ProbeLimits& limits) {
     setOption(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
     setOption(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     setOption(curl.get(), CURLOPT_FOLLOWLOCATION, 0L);
+    // The unit sits on its own access point: a proxy from the environment (http_proxy, ALL_PROXY) would
+    // carry the probe away from it.
+    setOption(curl.get(), CURLOPT_PROXY, "");
     setOption(curl.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(probeBodyLimit));
     checkSetUp(setCommonOptions(curl.get(), TransferLimits{limits.connect, limits.total}, errorText));
     setOption(curl.get(), CURLOPT_WRITEFUNCTION, collectBody);
@@ -73,11 +100,8 @@ std::string httpGet(const std::string& url, const ProbeLimits& limits) {
     const CURLcode result = curl_easy_perform(curl.get());
     if (reply.tooLong || result == CURLE_FILESIZE_EXCEEDED)
         throw ProbeError(tooLongMessage(url));
-    if (result == CURLE_UNSUPPORTED_PROTOCOL)
-        throw ProbeError("HTTP GET " + url + " refused: the unit is reached over http or https only");
     if (result != CURLE_OK)
-        throw ProbeError("HTTP GET " + url + " failed: " +
-                         (errorText[0] != '\0' ? std::string(errorText) : curl_easy_strerror(result)));
+        throw ProbeError(transferFailure(url, result, errorText));
     long status = 0;
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299)

@@ -28,10 +28,12 @@ inline constexpr std::size_t probeBodyLimit = 64 * 1024;
 ProbeLimits probeLimits(double timeoutSeconds);
 
 /// One HTTP GET of `url` (http or https only) without following redirects; returns the whole reply body as
-/// bytes. The whole request, transfer included, ends within `limits.total`.
+/// bytes. The whole request, transfer included, ends within `limits.total`. No proxy is used, whatever the
+/// environment names.
 /// Throws ProbeError when the address is not http(s), no connection is made, the connection is refused,
-/// reset or times out, the read breaks off, the body is longer than probeBodyLimit, or the status is
-/// outside 200..299 (3xx included).
+/// reset or times out, the read breaks off, the answer is not an HTTP reply (HTTP/0.9, a status that is not
+/// three digits, random bytes) or its header is over curl's limit, the body is longer than probeBodyLimit,
+/// or the status is outside 200..299 (1xx and 3xx included).
 std::string httpGet(const std::string& url, const ProbeLimits& limits);
 
 } // namespace survey

@@ -1,5 +1,6 @@
 #include "scan_checks.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/text_encoding.h"
@@ -59,13 +60,42 @@ std::optional<std::string> customerNameProblem(std::string_view name, std::size_
     return std::nullopt;
 }
 
+std::optional<std::string> customerNameBlankProblem(std::string_view name) {
+    const auto isBlank = [](char32_t code) { return code == U' ' || code == U'\u00A0'; };
+    const std::u32string codes = codePointsFromUtf8(name);
+    if (!codes.empty() && std::all_of(codes.begin(), codes.end(), isBlank))
+        return "is only blanks; it must name a folder that can be told apart from others";
+    if (!codes.empty() && isBlank(codes.back()))
+        return "ends with a blank, which cannot be seen and which some file systems drop from folder names";
+    return std::nullopt;
+}
+
+std::optional<std::string> titleNamesProblem(std::string_view surveyor, std::string_view location) {
+    const std::size_t surveyorLength = codePointsFromUtf8(surveyor).size();
+    const std::size_t locationLength = codePointsFromUtf8(location).size();
+    const std::string most = "; the report's title line holds at most " + std::to_string(longestTitleNames) +
+                             " characters of the two names";
+    if (surveyorLength > longestTitleNames)
+        return "Surveyor Name is " + std::to_string(surveyorLength) + " characters long" + most;
+    if (locationLength > longestTitleNames)
+        return "Location Name is " + std::to_string(locationLength) + " characters long" + most;
+    if (surveyorLength + locationLength > longestTitleNames)
+        return "Surveyor Name and Location Name are " + std::to_string(surveyorLength + locationLength) +
+               " characters long together" + most;
+    return std::nullopt;
+}
+
 void checkScanInputs(const SurveyState& state, const Settings& settings,
                      const std::filesystem::path& workingFolder) {
-    if (state.customer)
+    if (state.customer) {
         refuse("Customer Name", customerNameProblem(*state.customer, fileNameLimit(workingFolder)));
+        refuse("Customer Name", customerNameBlankProblem(*state.customer));
+    }
     if (state.surveyor)
         refuse("Surveyor Name", reportTextProblem(*state.surveyor));
     refuse("Location Name", reportTextProblem(state.locationName));
+    if (auto problem = titleNamesProblem(state.surveyor.value_or(""), state.locationName))
+        throw ScanInputError(*problem);
     if (settings.mapBase)
         refuse("The setting links/map_base", reportTextProblem(*settings.mapBase));
     if (settings.makerUrl)

@@ -36,9 +36,26 @@ std::optional<std::string> reportTextProblem(std::string_view text);
 /// be longer than `nameLimit` - `derivedNameExtra` bytes.
 std::optional<std::string> customerNameProblem(std::string_view name, std::size_t nameLimit);
 
+/// Why `name` cannot be a customer name for its blanks, or no value when it can: a name of blanks only, or
+/// one that ends with a blank (a space or U+00A0), names a folder that cannot be told apart from another
+/// one on screen and that some file systems do not keep as written.
+std::optional<std::string> customerNameBlankProblem(std::string_view name);
+
+/// The longest text, in characters, that the report's PDF library prints as one string.
+inline constexpr std::size_t longestReportString = 65535;
+
+/// The most characters the Surveyor Name and the Location Name may have together: the report's title line
+/// "Survey Report for  <surveyor> (<location>)" is one string of at most longestReportString characters.
+inline constexpr std::size_t longestTitleNames = longestReportString - 22;
+
+/// Why the surveyor and location names (valid UTF-8, see reportTextProblem) are too long for the report's
+/// title line, or no value when they fit; the answer names the entry or entries.
+std::optional<std::string> titleNamesProblem(std::string_view surveyor, std::string_view location);
+
 /// Everything a Profile Scan can refuse from the record as the intake left it, before it writes a file
-/// or waits: the customer name (against the file name limit of `workingFolder`), the surveyor and
-/// location names, and the map and maker addresses that the report prints. Unset values are not checked.
+/// or waits: the customer name (against the file name limit of `workingFolder`, and its blanks), the
+/// surveyor and location names (their characters and their length together), and the map and maker
+/// addresses that the report prints. Unset values are not checked.
 /// Throws ScanInputError naming the entry or setting and the cause.
 void checkScanInputs(const SurveyState& state, const Settings& settings,
                      const std::filesystem::path& workingFolder = ".");

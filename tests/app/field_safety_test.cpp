@@ -101,8 +101,12 @@ fs::path settingsWithJoinPause(const fs::path& root, int joinPauseMs) {
     return file;
 }
 
+/// How a scan is started: as it is, as the unprivileged user 65534, or under a file-size limit of 100 KiB.
+enum class Launch { Plain, Unprivileged, FileSizeLimit };
+
 /// A scan of Acme at depth 300 in root/work, started but not waited for.
-void startScan(QProcess& process, const fs::path& root, QStringList arguments, bool unprivileged = false) {
+void startScan(QProcess& process, const fs::path& root, QStringList arguments,
+               Launch launch = Launch::Plain) {
     fs::create_directories(root / "config");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString((root / "config").string()));
@@ -110,7 +114,12 @@ void startScan(QProcess& process, const fs::path& root, QStringList arguments, b
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(QString::fromStdString((root / "work").string()));
     arguments = QStringList{"scan", "--customer", "Acme", "--depth", "300"} + arguments;
-    if (unprivileged) {
+    if (launch == Launch::FileSizeLimit) {
+        // bash counts the limit in KiB.
+        process.start("bash",
+                      QStringList{"-c", "ulimit -f 100 && exec \"$0\" \"$@\"", SURVEY_FORM_EXECUTABLE} +
+                          arguments);
+    } else if (launch == Launch::Unprivileged) {
         process.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "--",
                                              SURVEY_FORM_EXECUTABLE} +
                                      arguments);
@@ -120,9 +129,9 @@ void startScan(QProcess& process, const fs::path& root, QStringList arguments, b
 }
 
 testing::ProgramRun runScan(const fs::path& root, const QStringList& arguments = {},
-                            bool unprivileged = false) {
+                            Launch launch = Launch::Plain) {
     QProcess process;
-    startScan(process, root, arguments, unprivileged);
+    startScan(process, root, arguments, launch);
     const bool finished = process.waitForFinished(120000);
     EXPECT_TRUE(finished) << "survey-form did not finish";
     testing::ProgramRun run;
@@ -246,7 +255,7 @@ TEST(FieldSafety, ProtectedFilesAndFoldersStopTheScanAndStayAsTheyWere) {
         c.plant(work, dir.path());
         auto before = snapshot(work);
 
-        const testing::ProgramRun run = runScan(dir.path(), {"--seed", "1"}, true);
+        const testing::ProgramRun run = runScan(dir.path(), {"--seed", "1"}, Launch::Unprivileged);
 
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
@@ -307,6 +316,65 @@ TEST(FieldSafety, AFullDiskNamesItsCauseAndKeepsTheEarlierFile) {
         expectCompleteScanFiles(dir.path() / "work");
         EXPECT_EQ(temporariesUnder(dir.path() / "work"), std::vector<std::string>{});
     }
+}
+
+TEST(FieldSafety, AFileSizeLimitEndsTheScanLikeAFullDisk) {
+    testing::TempDir dir;
+    fs::create_directories(dir.path() / "work");
+
+    const testing::ProgramRun run = runScan(dir.path(), {"--seed", "5"}, Launch::FileSizeLimit);
+
+    EXPECT_EQ(run.status, 1) << "ended by a signal or exited 0: " << run.err;
+    EXPECT_NE(run.err.find("cannot write the image Acme/4.png: File too large"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(temporariesUnder(dir.path() / "work"), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(dir.path() / "work" / "Acme.zip"));
+}
+
+TEST(FieldSafety, OnlyTheTemporariesOfTheScansOwnFilesAreRemoved) {
+    testing::TempDir dir;
+    const fs::path work = dir.path() / "work";
+    fs::create_directories(work / "Acme");
+    const std::vector<std::string> kept{"Acme/.notes.txt.tmp-Ab12Cd", ".Other.zip.tmp-abcdef",
+                                        "Acme/.contract.pdf.tmp-000000"};
+    const std::vector<std::string> stale{"Acme/.1.png.tmp-Ab12Cd", "Acme/.Acme.csv.tmp-Zz9Zz9",
+                                         "Acme/.Acme.pdf.tmp-a1b2c3", ".Acme.zip.tmp-Zz9Zz9"};
+    for (const auto& names : {kept, stale})
+        for (const std::string& name : names)
+            writeFile(work / name, "the user's " + name);
+
+    ASSERT_EQ(runScan(dir.path(), {"--seed", "3"}).status, 0);
+
+    for (const std::string& name : kept)
+        EXPECT_EQ(readFile(work / name), "the user's " + name);
+    for (const std::string& name : stale)
+        EXPECT_FALSE(fs::exists(work / name)) << name;
+    const std::string archive = readFile(work / "Acme.zip");
+    EXPECT_NE(archive.find("the user's Acme/.notes.txt.tmp-Ab12Cd"), std::string::npos)
+        << "the user's file is not in the archive";
+}
+
+TEST(FieldSafety, ARescanKeepsThePrivacyGivenToTheFilesAndTheFolder) {
+    testing::TempDir dir;
+    const fs::path work = dir.path() / "work";
+    fs::create_directories(work);
+    ASSERT_EQ(runScan(dir.path(), {"--seed", "3"}).status, 0);
+    writeFile(work / "Acme/contract.pdf", "%PDF-1.4 the customer's contract");
+    for (const char* file : {"Acme.zip", "Acme/Acme.pdf", "Acme/contract.pdf"})
+        fs::permissions(work / file, fs::perms(0600));
+    fs::permissions(work / "Acme", fs::perms(0700));
+    const auto modeOf = [&](const char* name) {
+        return static_cast<unsigned>(fs::status(work / name).permissions());
+    };
+
+    ASSERT_EQ(runScan(dir.path(), {"--seed", "4"}).status, 0);
+    for (const char* file : {"Acme.zip", "Acme/Acme.pdf", "Acme/contract.pdf"})
+        EXPECT_EQ(modeOf(file), 0600u) << file;
+    EXPECT_EQ(modeOf("Acme"), 0700u);
+
+    fs::remove(work / "Acme.zip");
+    ASSERT_EQ(runScan(dir.path(), {"--seed", "5"}).status, 0);
+    EXPECT_EQ(modeOf("Acme.zip") & 0077, 0u) << "a new archive is more open than its private folder";
 }
 
 TEST(FieldSafety, ASecondScanOfTheSameCustomerFailsAtOnceAndWritesNothing) {

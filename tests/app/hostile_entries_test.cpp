@@ -37,6 +37,16 @@ TEST(HostileEntries, EachFieldsRefusalComesBeforeAnythingIsWritten) {
          "Surveyor Name holds U+20AC"},
         {"location with a tab", QStringList{"--customer", "Acme", "--location", "North\tField"} + depth, 1,
          "Location Name holds the control character U+0009"},
+        {"customer name of one blank", QStringList{"--customer", " "} + depth, 1,
+         "Customer Name is only blanks"},
+        {"customer name with a trailing blank", QStringList{"--customer", "Acme "} + depth, 1,
+         "Customer Name ends with a blank"},
+        {"surveyor name over 64 KiB",
+         QStringList{"--customer", "Acme", "--surveyor", QString(70000, 'a')} + depth, 1,
+         "Surveyor Name is 70000 characters long"},
+        {"location name over 64 KiB",
+         QStringList{"--customer", "Acme", "--location", QString(66000, 'b')} + depth, 1,
+         "Location Name is 66000 characters long"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

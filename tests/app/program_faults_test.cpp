@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,80 @@ TEST(ProgramFaults, AScanWithoutARuntimeFolderNeedsNoneAndSaysNothingOfIt) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("XDG_RUNTIME_DIR"), std::string::npos) << run.err;
     EXPECT_TRUE(fs::is_empty(dir.path() / "tmp")) << "a runtime folder was left in the temporary folder";
+}
+
+// A scan ended from outside by a signal that can be caught removes its stand-in runtime folder on its way.
+TEST(ProgramFaults, AScanEndedBySignalLeavesNoRuntimeFolderBehind) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        testing::TempDir dir;
+        fs::create_directories(dir.path() / "tmp");
+        testing::writeFile(dir.path() / "slow.ini",
+                           "[unit]\nbackend=simulated\ndisconnect_pause_ms=0\njoin_pause_ms=30000\n"
+                           "[links]\nmap_base=https://maps.example.com\nmaker_url=https://www.example.com\n");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("XDG_RUNTIME_DIR");
+        environment.insert("TMPDIR", QString::fromStdString((dir.path() / "tmp").string()));
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString((dir.path() / "config").string()));
+        QProcess scan;
+        scan.setWorkingDirectory(QString::fromStdString(dir.path().string()));
+        scan.setProcessEnvironment(environment);
+        scan.start(SURVEY_FORM_EXECUTABLE, {"scan", "--customer", "Acme", "--depth", "300", "--settings",
+                                            QString::fromStdString((dir.path() / "slow.ini").string())});
+        ASSERT_TRUE(scan.waitForStarted());
+        // The scan is in its unit wait once the customer folder is there.
+        for (int waited = 0; waited < 3000 && !fs::exists(dir.path() / "Acme"); ++waited)
+            ::usleep(10000);
+        ASSERT_TRUE(fs::exists(dir.path() / "Acme")) << "the scan did not start";
+        ASSERT_FALSE(fs::is_empty(dir.path() / "tmp")) << "no stand-in runtime folder to clean up";
+
+        ::kill(static_cast<pid_t>(scan.processId()), signal);
+        ASSERT_TRUE(scan.waitForFinished(60000));
+        EXPECT_EQ(scan.exitStatus(), QProcess::CrashExit) << "the signal did not end the scan as it would";
+        EXPECT_TRUE(fs::is_empty(dir.path() / "tmp")) << "a runtime folder was left in the temporary folder";
+    }
+}
+
+std::set<std::string> rootEntries() {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator("/"))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Qt would make its fallback runtime folder at the root of the file system when TMPDIR names no folder.
+TEST(ProgramFaults, ATemporaryFolderThatIsNoFolderIsNamedAndNothingIsMadeElsewhere) {
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        const char* action;
+    };
+    const Case cases[] = {
+        {"scan", {"scan", "--customer", "Acme", "--depth", "300"}, "Profile Scan"},
+        // Refused before the display is opened, so an unreachable one will do.
+        {"window", {}, "Start-up"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        const fs::path nowhere = dir.path() / "nowhere";
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("XDG_RUNTIME_DIR");
+        environment.insert("TMPDIR", QString::fromStdString(nowhere.string()));
+        environment.insert("DISPLAY", ":4242");
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        const auto rootBefore = rootEntries();
+        const Finished run = runWith(dir.path(), c.arguments, environment);
+        EXPECT_FALSE(run.crashed);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find(std::string(c.action) + " failed: the temporary folder TMPDIR=" +
+                               nowhere.string() + " is not a usable folder"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(rootEntries(), rootBefore);
+        EXPECT_FALSE(fs::exists(dir.path() / "Acme"));
+        EXPECT_FALSE(fs::exists(nowhere));
+    }
 }
 
 // The scan's standard output is a pipe whose reading end is already closed, as after `| head -c 10`.

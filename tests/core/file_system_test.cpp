@@ -137,6 +137,37 @@ TEST(AtomicFile, NewFilesGetTheModeOrdinaryFilesGet) {
     EXPECT_EQ(status.st_mode & 0777, 0640u);
 }
 
+TEST(AtomicFile, AReplacedFileKeepsItsModeAndAnAccessLimitClearsBits) {
+    struct Case {
+        mode_t earlier;            // 0 when no file stands there
+        std::uint32_t accessLimit; // 0777 for no limit
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {0600, 0777, 0600}, {0640, 0777, 0640}, {0444 | 0200, 0777, 0644}, {0, 0777, 0644},
+        {0, 0700, 0600},    {0, 0750, 0640},    {0644, 0700, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.earlier) + " limited to " + std::to_string(c.accessLimit));
+        testing::TempDir dir;
+        const fs::path file = dir.path() / "Acme.pdf";
+        if (c.earlier != 0) {
+            writeFile(file, "earlier");
+            ASSERT_EQ(::chmod(file.c_str(), c.earlier), 0);
+        }
+        const mode_t mask = ::umask(022);
+        AtomicFile output(file, "the report");
+        ::umask(mask);
+        output.limitAccess(c.accessLimit);
+        output.write("new");
+        output.commit();
+        struct stat status {};
+        ASSERT_EQ(::stat(file.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, c.expected);
+        EXPECT_EQ(readFile(file), "new");
+    }
+}
+
 #endif
 
 TEST(AtomicFile, SeeksBackToPatchEarlierBytes) {

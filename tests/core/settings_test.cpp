@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -48,9 +49,11 @@ TEST(Settings, ReadsEveryKeyAndTheSecrets) {
               "probe_timeout_s=2.5\ndisconnect_pause_ms=10\njoin_pause_ms=20\n"
               "[links]\nmap_base=https://maps.test\nmaker_url=https://maker.test\n"
               "[mail]\nserver=smtp.test:2525\nsender=a@test\nrecipient=b@test\n"
-              "ca_file=/etc/ca.pem\nmax_attachment_mb=3\n"
+              "ca_file=certs/ca.pem\nmax_attachment_mb=3\n"
               "[gnss]\ngpsd=gnss.test:2950\nwait_s=2.5\nmax_error_m=12.5\n");
     writeFile(dir.path() / "secrets.ini", "[unit]\nkey=12345678\n[mail]\npassword=s3cret\n");
+    fs::create_directory(dir.path() / "certs");
+    writeFile(dir.path() / "certs" / "ca.pem", "-----BEGIN CERTIFICATE-----\n");
     const Settings s = loadSettingsFile(dir.path() / "settings.ini");
     EXPECT_EQ(s.defaultSurveyor, "Ravi K");
     EXPECT_EQ(s.unitBackend, UnitBackend::NetworkManager);
@@ -63,7 +66,8 @@ TEST(Settings, ReadsEveryKeyAndTheSecrets) {
     EXPECT_EQ(s.mailServer, "smtp.test:2525");
     EXPECT_EQ(s.mailSender, "a@test");
     EXPECT_EQ(s.mailRecipient, "b@test");
-    EXPECT_EQ(s.mailCaFile, "/etc/ca.pem");
+    // Relative to the settings file's folder, not to the working folder.
+    EXPECT_EQ(s.mailCaFile, (dir.path() / "certs" / "ca.pem").string());
     EXPECT_EQ(s.mailAttachmentLimit, 3u << 20);
     EXPECT_EQ(s.unitKey, "12345678");
     EXPECT_EQ(s.mailPassword, "s3cret");
@@ -143,9 +147,55 @@ TEST(Settings, RefusesSecretsReadableByOthers) {
           fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write}) {
         writeFile(dir.path() / "secrets.ini", "[mail]\npassword=s3cret\n", mode);
         const std::string text = refusalOf(dir.path() / "settings.ini");
-        EXPECT_NE(text.find("secrets.ini"), std::string::npos) << text;
+        EXPECT_NE(text.find("secrets.ini: secrets file is accessible by group or others (mode 0"),
+                  std::string::npos)
+            << text;
         EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
     }
+}
+
+// Whoever can change the settings chooses the unit's address and the mail server, so, as ssh does with its
+// configuration, a file that others may change is refused.
+TEST(Settings, RefusesASettingsFileOthersMayChangeAndSecretsOfAnotherUser) {
+    testing::TempDir dir;
+    const fs::path settings = dir.path() / "settings.ini";
+    struct Case {
+        fs::perms mode;
+        const char* refusal; // nullptr when the file is taken
+    };
+    using fs::perms;
+    const Case cases[] = {
+        {perms::owner_read | perms::owner_write | perms::group_read | perms::others_read, nullptr},
+        {perms::owner_read, nullptr},
+        {perms::owner_read | perms::owner_write | perms::group_read | perms::group_write | perms::others_read,
+         "settings file is writable by group or others (mode 0664)"},
+        {perms::owner_read | perms::owner_write | perms::others_read | perms::others_write,
+         "settings file is writable by group or others (mode 0606)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<unsigned>(c.mode));
+        writeFile(settings, requiredKeys, c.mode);
+        if (!c.refusal) {
+            EXPECT_NO_THROW(loadSettingsFile(settings));
+            continue;
+        }
+        const std::string text = refusalOf(settings);
+        EXPECT_EQ(text.rfind(settings.string() + ": ", 0), 0u) << text;
+        EXPECT_NE(text.find(c.refusal), std::string::npos) << text;
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of another user need root to make";
+    writeFile(settings, requiredKeys);
+    writeFile(dir.path() / "secrets.ini", "[mail]\npassword=s3cret\n");
+    ASSERT_EQ(::chown((dir.path() / "secrets.ini").c_str(), 65534, 65534), 0);
+    EXPECT_NE(refusalOf(settings).find("secrets.ini: secrets file is owned by another user (uid 65534)"),
+              std::string::npos)
+        << refusalOf(settings);
+    fs::remove(dir.path() / "secrets.ini");
+    ASSERT_EQ(::chown(settings.c_str(), 65534, 65534), 0);
+    EXPECT_NE(refusalOf(settings).find("settings file is owned by another user (uid 65534)"),
+              std::string::npos)
+        << refusalOf(settings);
 }
 
 TEST(Settings, RefusalsNameTheFileAndKey) {
@@ -180,6 +230,22 @@ TEST(Settings, RefusalsNameTheFileAndKey) {
         {simulated + links + "[mail]\nmax_attachment_mb=1025\n", "", "mail/max_attachment_mb"},
         {simulated + links + "[gnss]\nwait_s=0\n", "", "gnss/wait_s"},
         {simulated + links + "[gnss]\nmax_error_m=50m\n", "", "gnss/max_error_m"},
+        // Forms checked when the file is read, not when the value is used.
+        {simulated + links + "[gnss]\ngpsd=host:99999\n", "", "gnss/gpsd"},
+        {simulated + links + "[gnss]\ngpsd=host name\n", "", "gnss/gpsd"},
+        {simulated + links + "[mail]\nserver=host:99999\n", "", "mail/server"},
+        {simulated + links + "[mail]\nserver=:25\n", "", "mail/server"},
+        {simulated + links + "[mail]\nsender=not an address\n", "", "mail/sender"},
+        {simulated + links + "[mail]\nsender=\"a> NOTIFY=SUCCESS <b\"@example.org\n", "", "mail/sender"},
+        {simulated + links + "[mail]\nrecipient=a@[x>]\n", "", "mail/recipient"},
+        {simulated + links + "[mail]\nca_file=missing.pem\n", "", "mail/ca_file"},
+        {simulated + "[links]\nmap_base=javascript:alert(1)\nmaker_url=https://k.test\n", "",
+         "links/map_base"},
+        {simulated + "[links]\nmap_base=https://m.test\nmaker_url=https://\n", "", "links/maker_url"},
+        {simulated + "[links]\nmap_base=https://a@m.test\nmaker_url=https://k.test\n", "", "links/map_base"},
+        {simulated + "[links]\nmap_base=https://m.test/<script>\" x\nmaker_url=https://k.test\n", "",
+         "links/map_base"},
+        {simulated + "address=http://:80/\n" + links, "", "unit/address"},
         // Keys that do not belong.
         {simulated + links + "[mail]\npasswrd=x\n", "", "mail/passwrd"},
         {simulated + links + "[mail]\npassword=x\n", "", "mail/password"},

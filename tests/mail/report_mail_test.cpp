@@ -94,8 +94,9 @@ std::vector<std::string> crlfLines(const std::string& text) {
     return lines;
 }
 
+// A PDF's opening line, then bytes of every value, a line that is one dot, and the end marker.
 std::string someBytes(std::size_t size) {
-    std::string bytes;
+    std::string bytes = "%PDF-1.4\n";
     for (std::size_t i = 0; i < size; ++i)
         bytes.push_back(static_cast<char>((i * 151 + 7) % 256));
     return bytes + "\r\n.\r\n%%EOF";
@@ -195,20 +196,6 @@ TEST_F(ReportMailTest, DeliversTheMessageAsTheServerReceivesIt) {
     for (const auto& line : lines)
         encoded += line;
     EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(encoded)).toStdString(), bytes);
-}
-
-TEST_F(ReportMailTest, EmptyProfileGoesOutAsAnEmptyAttachment) {
-    SmtpPeer peer;
-    writeProfile("");
-    emailReport(state(), settingsFor(peer));
-    const auto messages = peer.messages();
-    ASSERT_EQ(messages.size(), 1u);
-    const auto parts = bodyParts(splitEntity(messages[0]));
-    ASSERT_EQ(parts.size(), 2u);
-    EXPECT_EQ(headerNames(parts[1].headers),
-              (std::vector<std::string>{"Content-Type", "MIME-Version", "Content-Transfer-Encoding",
-                                        "Content-Disposition"}));
-    EXPECT_EQ(parts[1].body, "");
 }
 
 TEST_F(ReportMailTest, LoginFallsBackThroughTheAdvertisedMechanisms) {
@@ -352,6 +339,29 @@ TEST_F(ReportMailTest, RefusesBeforeConnecting) {
          "not a regular file"},
         {"CA file missing", true, [](SurveyState&, Settings& s) { s.mailCaFile = "no-such-ca.pem"; },
          "mail/ca_file"},
+        {"profile.pdf is a link to another readable file", false,
+         [](SurveyState&, Settings&) {
+             std::ofstream("elsewhere.pdf", std::ios::binary) << "%PDF-1.3\nnot for mailing\n";
+             std::filesystem::create_symlink("elsewhere.pdf", "profile.pdf");
+         },
+         "profile.pdf: it is a symbolic link"},
+        {"profile.pdf is a link to a file that is not a PDF", false,
+         [](SurveyState&, Settings&) { std::filesystem::create_symlink("/etc/passwd", "profile.pdf"); },
+         "profile.pdf: it is a symbolic link"},
+        {"profile.pdf is not a PDF", false,
+         [](SurveyState&, Settings&) {
+             std::ofstream("profile.pdf", std::ios::binary) << "root:x:0:0:root\n";
+         },
+         "profile.pdf: it is not a PDF file"},
+        {"profile.pdf is empty", false, [](SurveyState&, Settings&) { std::ofstream("profile.pdf"); },
+         "profile.pdf: it is not a PDF file"},
+        {"recipient with '>' in a quoted local part", true,
+         [](SurveyState& v, Settings&) { v.recipient = "\"a> NOTIFY=SUCCESS <b\"@example.org"; },
+         "recipient address"},
+        {"recipient with '>' in an address literal", true,
+         [](SurveyState& v, Settings&) { v.recipient = "a@[x>]"; }, "recipient address"},
+        {"sender with '>' in a quoted local part", true,
+         [](SurveyState& v, Settings&) { v.sender = "\"a> SIZE=1 <b\"@example.org"; }, "sender address"},
     };
     SmtpPeer peer;
     for (const Case& c : cases) {
@@ -435,7 +445,11 @@ TEST(Mailbox, OneMailboxInSmtpSyntax) {
                             "\"a\"b\"@example.org",
                             "jos\xc3\xa9@example.com",
                             "ops@[192.0.2.1",
-                            "ops@[a b]"}) {
+                            "ops@[a b]",
+                            "\"a> NOTIFY=SUCCESS <b\"@example.org",
+                            "\"a\\>b\"@example.org",
+                            "a@[x>]",
+                            "a@[<x]"}) {
         SCOPED_TRACE(bad);
         EXPECT_NE(mailboxFault(bad), std::nullopt);
     }

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +20,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/result_archive.h"
@@ -360,6 +364,80 @@ TEST_F(ResultArchive, AFailureWhileWalkingKeepsTheEarlierArchiveAndLeavesNoParti
     EXPECT_EQ(readFile("Acme.zip"), earlier);
     EXPECT_EQ(snapshot("Acme"), before);
     EXPECT_EQ(workingFolderNames(), (std::set<std::string>{"Acme", "Acme.zip"}));
+}
+
+TEST_F(ResultArchive, IsNoMoreOpenThanItsFolderAndKeepsTheModeOfTheArchiveItReplaces) {
+    makeScanFolder("Acme");
+    writeFile("Acme/contract.pdf", "%PDF-1.4 private");
+    fs::permissions("Acme/contract.pdf", fs::perms(0600));
+    fs::permissions("Acme", fs::perms(0700));
+    const mode_t mask = ::umask(022);
+    zipCustomerFolder("Acme");
+    EXPECT_EQ(modeOf("Acme.zip") & 0777, 0600u) << "a new archive of a private folder";
+
+    fs::permissions("Acme", fs::perms(0755));
+    fs::permissions("Acme.zip", fs::perms(0640));
+    zipCustomerFolder("Acme");
+    EXPECT_EQ(modeOf("Acme.zip") & 0777, 0640u) << "the replaced archive's mode";
+
+    fs::permissions("Acme", fs::perms(0700));
+    fs::permissions("Acme.zip", fs::perms(0644));
+    zipCustomerFolder("Acme");
+    ::umask(mask);
+    EXPECT_EQ(modeOf("Acme.zip") & 0777, 0600u) << "an open earlier archive of a folder made private";
+    EXPECT_EQ(readArchive("Acme.zip").at("Acme/contract.pdf").data, "%PDF-1.4 private");
+}
+
+// About half a kilobyte of stack per level would overflow a 1 MiB stack: the walk must not recurse.
+TEST_F(ResultArchive, ADeepTreeIsArchivedOnASmallStack) {
+    constexpr int depth = 2040; // "Acme" and 2040 times "/d" stay within PATH_MAX
+    std::string deepest = "Acme";
+    ASSERT_EQ(::mkdir(deepest.c_str(), 0755), 0);
+    for (int level = 0; level < depth; ++level) {
+        deepest += "/d";
+        ASSERT_EQ(::mkdir(deepest.c_str(), 0755), 0) << "level " << level << ": " << std::strerror(errno);
+    }
+    writeFile(deepest + "/f", "at the bottom");
+
+    pthread_attr_t attributes;
+    ASSERT_EQ(::pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(::pthread_attr_setstacksize(&attributes, 1 << 20), 0);
+    struct Outcome {
+        std::string failure = "did not run";
+    } outcome;
+    pthread_t thread;
+    ASSERT_EQ(::pthread_create(
+                  &thread, &attributes,
+                  [](void* result) -> void* {
+                      auto& outcome = *static_cast<Outcome*>(result);
+                      try {
+                          zipCustomerFolder("Acme");
+                          outcome.failure.clear();
+                      } catch (const std::exception& error) {
+                          outcome.failure = error.what();
+                      }
+                      return nullptr;
+                  },
+                  &outcome),
+              0);
+    ::pthread_join(thread, nullptr);
+    ::pthread_attr_destroy(&attributes);
+
+    ASSERT_EQ(outcome.failure, "");
+    // Read from the end-of-central-directory record (the archive has no comment) rather than by the
+    // reader script, which takes seconds over 2,042 names of up to 4 KiB.
+    const std::string bytes = readFile("Acme.zip");
+    ASSERT_GE(bytes.size(), 22u);
+    const std::string_view end = std::string_view(bytes).substr(bytes.size() - 22);
+    ASSERT_EQ(end.substr(0, 4), std::string_view("PK\x05\x06", 4));
+    const auto entries = static_cast<unsigned char>(end[10]) | static_cast<unsigned char>(end[11]) << 8;
+    EXPECT_EQ(entries, depth + 2);
+    EXPECT_NE(bytes.find(deepest + "/fat the bottom"), std::string::npos)
+        << "the bottom file's local header and data are missing";
+    // Removed level by level under relative names: the whole path of the bottom folder would be too long.
+    fs::remove(deepest + "/f");
+    for (; deepest != "Acme"; deepest.resize(deepest.size() - 2))
+        fs::remove(deepest);
 }
 
 TEST_F(ResultArchive, NamesThatAreNotACleanRelativeFolderNameAreRefused) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include "http_test_server.h"
@@ -97,6 +98,13 @@ TEST(HttpProbe, RogueRepliesEndTheProbeWithinItsLimits) {
          ServerBehaviour::Endless, "more than 64 KiB"},
         {"never answers", "", ServerBehaviour::Silent, "timed out"},
         {"body that trickles without end", endlessHeader, ServerBehaviour::Trickle, "timed out"},
+        {"HTTP/0.9: a body without a status line", "random bytes, not HTTP\r\n\r\n", ServerBehaviour::Reply,
+         "the answer is not an HTTP reply"},
+        {"status 199", httpReply("199 Odd", "OK"), ServerBehaviour::Reply, "the answer is not an HTTP reply"},
+        {"status 2000", httpReply("2000 Odd", "OK"), ServerBehaviour::Reply,
+         "the answer is not an HTTP reply"},
+        {"a 1 MB header line", httpReply("200 OK", "OK", "X-Big: " + std::string(1 << 20, 'a') + "\r\n"),
+         ServerBehaviour::Reply, "answered with a header larger than the 100 KiB"},
     };
     const ProbeLimits limits{2000ms, 300ms};
     for (const Case& c : cases) {
@@ -124,6 +132,22 @@ TEST(HttpProbe, OnlyHttpAndHttpsAreProbed) {
                 << error.what();
         }
     }
+}
+
+// The unit sits on its own access point: no proxy named in the environment may stand between.
+TEST(HttpProbe, AProxyFromTheEnvironmentIsNeverUsed) {
+    TestHttpServer unit(httpReply("200 OK", "from the unit"));
+    TestHttpServer proxy(httpReply("200 OK", "from the proxy"));
+    for (const char* quiet : {"no_proxy", "NO_PROXY"})
+        ::unsetenv(quiet);
+    for (const char* variable : {"http_proxy", "ALL_PROXY", "all_proxy"}) {
+        SCOPED_TRACE(variable);
+        ::setenv(variable, proxy.url().c_str(), 1);
+        EXPECT_EQ(httpGet(unit.url(), shortLimits), "from the unit");
+        ::unsetenv(variable);
+    }
+    EXPECT_EQ(proxy.requests(), 0);
+    EXPECT_EQ(unit.requests(), 3);
 }
 
 TEST(HttpProbe, LimitsComeFromTheTimeoutSetting) {

@@ -92,6 +92,51 @@ TEST(CustomerName, NamesOneFolderAndFilesWithinTheNameLimit) {
     expectAnswer(customerNameProblem("a", 10), "at most 0 bytes");
 }
 
+TEST(CustomerName, BlanksOnlyOrAtTheEndAreRefused) {
+    const TextCase cases[] = {
+        {"plain", "Acme", nullptr},
+        {"blank inside", "Acme Ltd", nullptr},
+        {"blank in front", " Acme", nullptr},
+        {"empty (refused by the name rules)", "", nullptr},
+        {"one blank", " ", "is only blanks"},
+        {"three blanks", "   ", "is only blanks"},
+        {"no-break space only", "\u00A0", "is only blanks"},
+        {"trailing blank", "Acme ", "ends with a blank"},
+        {"trailing no-break space", "Acme\u00A0", "ends with a blank"},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectAnswer(customerNameBlankProblem(c.text), c.problem);
+    }
+}
+
+TEST(ReportTitle, SurveyorAndLocationFitTheTitleLineTogether) {
+    const std::size_t most = longestTitleNames;
+    EXPECT_EQ(most, 65513u);
+    struct Case {
+        std::string surveyor;
+        std::string location;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {std::string(most, 'a'), "", nullptr},
+        {std::string(most / 2, 'a'), std::string(most - most / 2, 'b'), nullptr},
+        {"Zoë", " Zazer", nullptr},
+        {std::string(most + 1, 'a'), "", "Surveyor Name is 65514 characters long"},
+        {"", std::string(70000, 'b'), "Location Name is 70000 characters long"},
+        {std::string(40000, 'a'), std::string(40000, 'b'), "Surveyor Name and Location Name are 80000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.surveyor.size()) + " + " + std::to_string(c.location.size()));
+        expectAnswer(titleNamesProblem(c.surveyor, c.location), c.problem);
+    }
+    // Characters, not bytes: each "é" is two bytes of UTF-8 but one character of the report's Latin-1.
+    std::string accented;
+    for (std::size_t i = 0; i < most; ++i)
+        accented += "é";
+    expectAnswer(titleNamesProblem(accented, ""), nullptr);
+}
+
 TEST(CustomerName, TheLimitComesFromTheFolder) {
     testing::TempDir dir;
     const std::size_t limit = fileNameLimit(dir.path());
@@ -129,6 +174,13 @@ TEST(ScanInputs, EachReportTextIsCheckedAndNamed) {
          [](SurveyState& s, Settings&) { s.customer = ".."; }},
         {"Location Name holds the control character U+001B",
          [](SurveyState& s, Settings&) { s.locationName = "\x1b"; }},
+        {"Customer Name is only blanks", [](SurveyState& s, Settings&) { s.customer = " "; }},
+        {"Customer Name ends with a blank", [](SurveyState& s, Settings&) { s.customer = "Acme "; }},
+        {"Surveyor Name and Location Name are 70000 characters long together",
+         [](SurveyState& s, Settings&) {
+             s.surveyor = std::string(35000, 'a');
+             s.locationName = std::string(35000, 'b');
+         }},
         {"The setting links/map_base holds U+0915", [](SurveyState&, Settings& s) { s.mapBase = "\u0915"; }},
         {"The setting links/maker_url is not valid UTF-8",
          [](SurveyState&, Settings& s) { s.makerUrl = "\xff"; }},
