@@ -76,8 +76,8 @@ std::string httpGet(const std::string& url, const ProbeLimits& limits) {
     if (result == CURLE_UNSUPPORTED_PROTOCOL)
         throw ProbeError("HTTP GET " + url + " refused: the unit is reached over http or https only");
     if (result != CURLE_OK)
-        throw ProbeError("HTTP GET " + url + " failed: " +
-                         (errorText[0] != '\0' ? std::string(errorText) : curl_easy_strerror(result)));
+        throw NoAnswerError("HTTP GET " + url + " failed: " +
+                            (errorText[0] != '\0' ? std::string(errorText) : curl_easy_strerror(result)));
     long status = 0;
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299)
