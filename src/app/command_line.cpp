@@ -83,8 +83,16 @@ void addCommonOptions(CLI::App& command, CommonOptions& options) {
             "", "UINT"));
 }
 
-constexpr const char* commonOptionsFooter =
-    "--settings FILE and --seed N may also stand here, after the subcommand (see survey-form --help).";
+// A subcommand's help lists the program's own options too, since they may stand after the subcommand.
+std::string programOptionsHelp(CLI::App& program) {
+    std::string text = "Also here, as before the subcommand:\n";
+    for (const char* name : {"--settings", "--seed"}) {
+        const CLI::Option* option = program.get_option(name);
+        text += "  " + option->get_name() + " " + option->get_type_name() + "  " + option->get_description() +
+                "\n";
+    }
+    return text;
+}
 
 // Without a display the windowing toolkit aborts while it starts; say why and what works instead.
 std::optional<std::string> missingDisplay(int argc, char** argv) {
@@ -246,7 +254,6 @@ int runProgram(int argc, char** argv) {
     CLI::App* scan = cli.add_subcommand("scan", "Run a Profile Scan without a window; the options are the "
                                                 "form's entries (an option left out is an empty entry)");
     scan->fallthrough();
-    scan->footer(commonOptionsFooter);
     std::map<Entry, std::string> texts;
     struct EntryOption {
         const char* name;
@@ -281,7 +288,6 @@ int runProgram(int argc, char** argv) {
         "send-report", "Mail profile.pdf from the working folder through the configured mail server "
                        "(STARTTLS and a login; the password comes from secrets.ini)");
     sendReport->fallthrough();
-    sendReport->footer(commonOptionsFooter);
     SendReportOptions mailOptions;
     sendReport->add_option("--from", mailOptions.from,
                            "Sender address and login name (default: mail/sender)");
@@ -292,7 +298,9 @@ int runProgram(int argc, char** argv) {
         "Print the GNSS receiver's position as gpsd reports it (gnss/gpsd, default localhost:2947), "
         "waiting at most gnss/wait_s for a fix");
     position->fallthrough();
-    position->footer(commonOptionsFooter);
+
+    for (CLI::App* command : {scan, sendReport, position})
+        command->footer(programOptionsHelp(cli));
 
     try {
         cli.parse(argc, argv);
