@@ -78,11 +78,14 @@ private:
     int limitMs_ = -1; // D-Bus's default
 };
 
-QVariant property(QDBusConnection& bus, const QString& path, const QString& interface, const QString& name) {
+/// `limitMs` -1: D-Bus's default wait for the reply.
+QVariant property(QDBusConnection& bus, const QString& path, const QString& interface, const QString& name,
+                  int limitMs = -1) {
     const QVariant value =
         Call(bus, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"))
             .arg(interface)
             .arg(name)
+            .within(limitMs)
             .send();
     return qvariant_cast<QDBusVariant>(value).variant();
 }
@@ -91,9 +94,9 @@ QList<QDBusObjectPath> objectPaths(const QVariant& value) {
     return qdbus_cast<QList<QDBusObjectPath>>(value);
 }
 
-ConnectionSettings settingsOf(QDBusConnection& bus, const QString& connectionPath) {
+ConnectionSettings settingsOf(QDBusConnection& bus, const QString& connectionPath, int limitMs = -1) {
     return qdbus_cast<ConnectionSettings>(
-        Call(bus, connectionPath, connectionInterface, QStringLiteral("GetSettings")).send());
+        Call(bus, connectionPath, connectionInterface, QStringLiteral("GetSettings")).within(limitMs).send());
 }
 
 QString connectionType(const ConnectionSettings& settings) {
@@ -268,19 +271,22 @@ void NetworkManagerWifi::connect(const WirelessInterface& iface, const StoredPro
 
 std::optional<StoredProfile> NetworkManagerWifi::activeProfile(const WirelessInterface& iface) {
     QDBusConnection& dbus = bus();
+    // Read for the hand-back only: none of these calls may hold the scan longer than the hand-back itself.
     const QString active =
         qvariant_cast<QDBusObjectPath>(property(dbus, QString::fromStdString(iface.id), deviceInterface,
-                                                QStringLiteral("ActiveConnection")))
+                                                QStringLiteral("ActiveConnection"), handBackLimitMs))
             .path();
     if (active.isEmpty() || active == QStringLiteral("/"))
         return std::nullopt;
     const QString connection =
-        qvariant_cast<QDBusObjectPath>(property(dbus, active, activeInterface, QStringLiteral("Connection")))
+        qvariant_cast<QDBusObjectPath>(
+            property(dbus, active, activeInterface, QStringLiteral("Connection"), handBackLimitMs))
             .path();
     if (connection.isEmpty() || connection == QStringLiteral("/"))
         return std::nullopt;
-    return StoredProfile{connection.toStdString(),
-                         connectionText(settingsOf(dbus, connection), QStringLiteral("id")).toStdString()};
+    return StoredProfile{
+        connection.toStdString(),
+        connectionText(settingsOf(dbus, connection, handBackLimitMs), QStringLiteral("id")).toStdString()};
 }
 
 void NetworkManagerWifi::handBack(const WirelessInterface& iface, const StoredProfile& profile) {
