@@ -79,6 +79,17 @@ void addCommonOptions(CLI::App& command, CommonOptions& options) {
             "", "UINT"));
 }
 
+// A subcommand's help lists the program's own options too, since they may stand after the subcommand.
+std::string programOptionsHelp(CLI::App& program) {
+    std::string text = "Also here, as before the subcommand:\n";
+    for (const char* name : {"--settings", "--seed"}) {
+        const CLI::Option* option = program.get_option(name);
+        text += "  " + option->get_name() + " " + option->get_type_name() + "  " + option->get_description() +
+                "\n";
+    }
+    return text;
+}
+
 // Without a display the windowing toolkit aborts while it starts; say why and what works instead.
 std::optional<std::string> missingDisplay(int argc, char** argv) {
 #if defined(__linux__) || defined(__unix__)
@@ -147,6 +158,7 @@ int runHeadlessScan(int argc, char** argv, const CommonOptions& options, std::ma
                 takeReceiverPosition(texts, context.settings(), std::cerr);
             CommandLineForm form(texts, std::cerr);
             ScanServices services = context.scanServices(std::cout, false);
+            services.warnings = &std::cerr;
             completed = runProfileScan(context.state(), form, services);
         },
         std::cerr);
@@ -209,13 +221,14 @@ int runProgram(int argc, char** argv) {
                  "The profile values are synthesised from pseudo-random ranges, not measured.",
                  "survey-form"};
     cli.set_version_flag("--version", "survey-form " SURVEY_FORM_VERSION);
-    CommonOptions windowOptions;
-    addCommonOptions(cli, windowOptions);
+    // The run's options stand on the program itself; every subcommand hands what it does not know up to
+    // it, so they count the same before and after the subcommand.
+    CommonOptions common;
+    addCommonOptions(cli, common);
 
     CLI::App* scan = cli.add_subcommand("scan", "Run a Profile Scan without a window; the options are the "
                                                 "form's entries (an option left out is an empty entry)");
-    CommonOptions scanOptions;
-    addCommonOptions(*scan, scanOptions);
+    scan->fallthrough();
     std::map<Entry, std::string> texts;
     struct EntryOption {
         const char* name;
@@ -249,9 +262,8 @@ int runProgram(int argc, char** argv) {
     CLI::App* sendReport = cli.add_subcommand(
         "send-report", "Mail profile.pdf from the working folder through the configured mail server "
                        "(STARTTLS and a login; the password comes from secrets.ini)");
+    sendReport->fallthrough();
     SendReportOptions mailOptions;
-    sendReport->add_option("--settings", mailOptions.settingsFile,
-                           "Settings file (INI); secrets are read from secrets.ini beside it");
     sendReport->add_option("--from", mailOptions.from,
                            "Sender address and login name (default: mail/sender)");
     sendReport->add_option("--to", mailOptions.to, "Recipient address (default: mail/recipient)");
@@ -260,8 +272,10 @@ int runProgram(int argc, char** argv) {
         "position",
         "Print the GNSS receiver's position as gpsd reports it (gnss/gpsd, default localhost:2947), "
         "waiting at most gnss/wait_s for a fix");
-    std::optional<std::filesystem::path> positionSettings;
-    position->add_option("--settings", positionSettings, "Settings file (INI)");
+    position->fallthrough();
+
+    for (CLI::App* command : {scan, sendReport, position})
+        command->footer(programOptionsHelp(cli));
 
     try {
         cli.parse(argc, argv);
@@ -273,19 +287,21 @@ int runProgram(int argc, char** argv) {
     if (scan->parsed()) {
         for (std::size_t i = 0; i < entryOptions.size(); ++i)
             texts[entryOptions[i].entry] = values[i];
-        const bool gnssLatitude = texts[Entry::latitude] == receiverPositionWord;
-        const bool gnssLongitude = texts[Entry::longitude] == receiverPositionWord;
+        const bool gnssLatitude = isReceiverPositionWord(texts[Entry::latitude]);
+        const bool gnssLongitude = isReceiverPositionWord(texts[Entry::longitude]);
         if (gnssLatitude != gnssLongitude) {
             std::cerr << "survey-form scan: --lat gnss and --lon gnss go together: the receiver gives both\n";
             return 2;
         }
-        return runHeadlessScan(argc, argv, scanOptions, texts, gnssLatitude);
+        return runHeadlessScan(argc, argv, common, texts, gnssLatitude);
     }
     if (position->parsed())
-        return runHeadlessPosition(argc, argv, positionSettings);
-    if (sendReport->parsed())
+        return runHeadlessPosition(argc, argv, optionalPath(common.settingsFile));
+    if (sendReport->parsed()) {
+        mailOptions.settingsFile = common.settingsFile;
         return runHeadlessSendReport(argc, argv, mailOptions);
-    return runWindow(argc, argv, windowOptions);
+    }
+    return runWindow(argc, argv, common);
 }
 
 } // namespace survey

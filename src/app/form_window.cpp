@@ -255,6 +255,7 @@ void FormWindow::geoPoint() {
 void FormWindow::runOperatorAction(const std::string& name, const QString& firstWords,
                                    const std::function<ActionOutcome()>& action) {
     gate_->actionStarted();
+    warnings_.clear();
     sayWorking(firstWords);
     QCoreApplication::processEvents();
     ActionOutcome outcome;
@@ -262,10 +263,13 @@ void FormWindow::runOperatorAction(const std::string& name, const QString& first
         name, [&] { outcome = action(); }, std::cerr);
     gate_->actionEnded();
     currentStep_.clear();
+    QString warnings;
+    for (const QString& warning : warnings_)
+        warnings += QStringLiteral("\nWarning: ") + warning;
     if (failure)
-        status_->say(QString::fromStdString(*failure), StatusLine::Look::Failure);
+        status_->say(QString::fromStdString(*failure) + warnings, StatusLine::Look::Failure);
     else
-        status_->say(QString::fromStdString(outcome.text),
+        status_->say(QString::fromStdString(outcome.text) + warnings,
                      outcome.refused ? StatusLine::Look::Failure : StatusLine::Look::Success,
                      outcome.folder ? std::optional(QString::fromStdString(*outcome.folder)) : std::nullopt);
     if (closeRequested_ && !gate_->closed()) {
@@ -280,6 +284,10 @@ void FormWindow::step(const std::string& words) {
     sayWorking(currentStep_);
     // Paint the line now: the step that follows may hold the thread. Keys and clicks are dropped meanwhile.
     QCoreApplication::processEvents();
+}
+
+void FormWindow::warn(const std::string& words) {
+    warnings_ << QString::fromStdString(words);
 }
 
 void FormWindow::operatorTurn(const std::string& words) {

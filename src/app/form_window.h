@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
@@ -59,6 +60,7 @@ public:
 
     void step(const std::string& words) override;
     void operatorTurn(const std::string& words) override;
+    void warn(const std::string& words) override;
 
     QLineEdit* entry(Entry entry) const;
     StatusLine* statusLine() const { return status_; }
@@ -115,6 +117,7 @@ private:
     InputGate* gate_ = nullptr;
     EventLoopPause pause_;
     QString currentStep_;
+    QStringList warnings_; // of the running action, shown after its outcome
     bool closeRequested_ = false;
 };
 

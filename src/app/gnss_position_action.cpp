@@ -45,8 +45,10 @@ void GnssPositionAction::sayCountdown() {
 
 void GnssPositionAction::found(const SiteFix& fix) {
     countdown_.stop();
-    const QString summary = QStringLiteral("GNSS fix: ") + QString::fromStdString(fixSummary(fix));
-    diagnostics_ << summary.toStdString() << " at " << fixTimeText(fix.time) << std::endl;
+    QString summary = QStringLiteral("GNSS fix: ") + QString::fromStdString(fixSummary(fix));
+    diagnostics_ << "GNSS fix: " << fixReport(fix) << std::endl;
+    if (const auto difference = clockDifferenceText(fix.clockAhead))
+        summary += QStringLiteral("; ") + QString::fromStdString(*difference);
     if (targets_.latitude->text() != typedLatitude_ || targets_.longitude->text() != typedLongitude_) {
         targets_.say(summary + QStringLiteral(" not used: Latitude or Longitude was edited meanwhile"),
                      StatusLine::Look::Failure);

@@ -28,12 +28,14 @@ void printReceiverFix(const Settings& settings, std::ostream& out) {
         << "mode: " << modeText(fix.mode) << "\n"
         << "satellites: " << (fix.satellites ? std::to_string(*fix.satellites) : "not reported") << "\n"
         << "time: " << fixTimeText(fix.time) << "\n";
+    if (const auto difference = clockDifferenceText(fix.clockAhead))
+        out << "clock: " << *difference << "\n";
 }
 
 void takeReceiverPosition(std::map<Entry, std::string>& texts, const Settings& settings,
                           std::ostream& diagnostics) {
     const SiteFix fix = waitForReceiverFix(settings);
-    diagnostics << "GNSS fix: " << fixSummary(fix) << " at " << fixTimeText(fix.time) << std::endl;
+    diagnostics << "GNSS fix: " << fixReport(fix) << std::endl;
     texts[Entry::latitude] = coordinateText(fix.latitude);
     texts[Entry::longitude] = coordinateText(fix.longitude);
 }

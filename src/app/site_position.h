@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "app/site_position_wait.h"
 #include "core/settings.h"
@@ -12,6 +15,14 @@ namespace survey {
 
 /// The word that stands for the receiver's position in the scan's --lat and --lon options.
 inline constexpr const char* receiverPositionWord = "gnss";
+
+/// Whether an option text is that word, in any case ("gnss", "GNSS").
+inline bool isReceiverPositionWord(std::string_view text) {
+    constexpr std::string_view word = receiverPositionWord;
+    return std::equal(text.begin(), text.end(), word.begin(), word.end(), [](char typed, char letter) {
+        return std::tolower(static_cast<unsigned char>(typed)) == letter;
+    });
+}
 
 /// Waits, on this thread, for a fix of the configured receiver that its rule accepts, and prints it as
 /// `position` does: one "name: value" line each for latitude, longitude, error, mode, satellites and time.

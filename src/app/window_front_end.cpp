@@ -1,6 +1,7 @@
 #include "window_front_end.h"
 
 #include <filesystem>
+#include <iostream>
 
 #include "app/site_position.h"
 #include "core/utf8_path.h"
@@ -28,6 +29,7 @@ std::unique_ptr<FormWindow> createFormWindow(AppContext& context, std::ostream& 
     actions.scan = [&context, &out](FormView& form, Progress& progress, Pause& pause) {
         ScanServices services = context.scanServices(out, true, pause);
         services.progress = &progress;
+        services.warnings = &std::cerr;
         if (!runProfileScan(context.state(), form, services))
             return ActionOutcome{"Profile Scan stopped: every entry of the form is empty", {}, true};
         return scanOutcome(context.state());
@@ -40,7 +42,11 @@ std::unique_ptr<FormWindow> createFormWindow(AppContext& context, std::ostream& 
     };
     actions.openUrl = std::move(openUrl);
     actions.sitePosition = receiverPositionWaits(context.settings(), out);
-    return std::make_unique<FormWindow>(std::move(actions), context.settings().mapBase);
+    auto window = std::make_unique<FormWindow>(std::move(actions), context.settings().mapBase);
+    if (context.settings().origin == embeddedDefaultOrigin)
+        window->statusLine()->say(QStringLiteral("Demonstration settings: simulated unit"),
+                                  StatusLine::Look::Working);
+    return window;
 }
 
 } // namespace survey

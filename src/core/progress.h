@@ -14,6 +14,8 @@ public:
     /// The action now waits for the operator (the map windows): until the next step every window takes
     /// input again.
     virtual void operatorTurn(const std::string& words) = 0;
+    /// A problem that does not end the action; it stays in view beside the action's outcome.
+    virtual void warn(const std::string& words) = 0;
 };
 
 } // namespace survey

@@ -84,6 +84,15 @@ public:
         return number;
     }
 
+    std::optional<bool> yesNo(const std::string& key) const {
+        const auto value = text(key);
+        if (!value)
+            return std::nullopt;
+        if (*value != "true" && *value != "false")
+            refuse(key, "expected true or false, got '" + *value + "'");
+        return *value == "true";
+    }
+
     UnitBackend backend(const std::string& key) const {
         const std::string value = required(key, " (networkmanager, wlan or simulated)");
         if (value == "networkmanager")
@@ -186,7 +195,7 @@ struct SettingKey {
 constexpr std::int64_t longestPauseMs = 3'600'000;
 
 /// Every key, in the order the values are read: a key's check may rely on the keys before it.
-const std::array<SettingKey, 18> settingKeys{{
+const std::array<SettingKey, 19> settingKeys{{
     {"survey/default_surveyor", false,
      [](const IniValues& ini, const std::string& key, Settings& s) { s.defaultSurveyor = ini.text(key); }},
     {"unit/backend", false,
@@ -211,6 +220,11 @@ const std::array<SettingKey, 18> settingKeys{{
      [](const IniValues& ini, const std::string& key, Settings& s) {
          if (auto pause = ini.wholeNumber(key, 0, longestPauseMs))
              s.joinPause = std::chrono::milliseconds(*pause);
+     }},
+    {"unit/restore_network", false,
+     [](const IniValues& ini, const std::string& key, Settings& s) {
+         if (auto restore = ini.yesNo(key))
+             s.restoreNetwork = *restore;
      }},
     {"links/map_base", false,
      [](const IniValues& ini, const std::string& key, Settings& s) {
@@ -339,7 +353,7 @@ Settings loadSettingsFile(const std::filesystem::path& file) {
 
 Settings embeddedDefaultSettings() {
     Settings settings;
-    settings.origin = "embedded default";
+    settings.origin = embeddedDefaultOrigin;
     settings.unitBackend = UnitBackend::Simulated;
     settings.disconnectPause = std::chrono::milliseconds(0);
     settings.joinPause = std::chrono::milliseconds(0);

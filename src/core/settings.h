@@ -7,6 +7,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "core/errors.h"
 
@@ -19,6 +20,9 @@ public:
 };
 
 enum class UnitBackend { NetworkManager, WindowsWlan, Simulated };
+
+/// The origin of the embedded demonstration settings.
+inline constexpr std::string_view embeddedDefaultOrigin = "embedded default";
 
 /// Everything that is supplied at installation. A value that is not configured has no value here; a key
 /// with a written-down default holds that default.
@@ -34,6 +38,7 @@ struct Settings {
     std::chrono::milliseconds disconnectPause{1000};  // unit/disconnect_pause_ms (simulated only)
     std::chrono::milliseconds joinPause{30000};       // unit/join_pause_ms (simulated only)
     std::optional<std::string> unitKey;               // secret unit/key (required for networkmanager)
+    bool restoreNetwork = true; // unit/restore_network: hand the adapter back to its network after the probe
 
     std::optional<std::string> mapBase;  // links/map_base (required): scheme and host, no trailing slash
     std::optional<std::string> makerUrl; // links/maker_url (required)

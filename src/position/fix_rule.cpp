@@ -27,18 +27,27 @@ std::string metresText(double metres) {
 } // namespace
 
 std::optional<std::string> refusal(const PositionReport& report, const FixRule& rule,
-                                   std::chrono::system_clock::time_point now) {
-    if (report.fixDimensions < 2)
+                                   std::chrono::steady_clock::time_point now) {
+    if (report.fixDimensions == 0 || report.fixDimensions == 1)
         return "the receiver reports no fix";
+    if (report.fixDimensions != 2 && report.fixDimensions != 3)
+        return "the receiver reports fix mode " + std::to_string(report.fixDimensions) +
+               ", which is neither 2-D nor 3-D";
     if (!std::isfinite(report.latitude) || !std::isfinite(report.longitude) ||
         std::abs(report.latitude) > 90 || std::abs(report.longitude) > 180)
         return "the receiver's fix carries no usable position";
     if (!report.time)
         return "the receiver's fix carries no time";
-    const auto age = std::chrono::duration_cast<std::chrono::milliseconds>(now - *report.time);
+    const auto age = std::chrono::duration_cast<std::chrono::milliseconds>(now - report.arrival);
     if (age > rule.maxAge)
-        return "the receiver's last fix is " + secondsText(std::chrono::round<std::chrono::seconds>(age)) +
-               " s old by this computer's clock";
+        return "the receiver's last fix came " + secondsText(std::chrono::round<std::chrono::seconds>(age)) +
+               " s ago";
+    if (std::isinf(report.horizontalErrorM) || report.horizontalErrorM < 0)
+        return "the receiver reports an error estimate of " +
+               std::string(std::isinf(report.horizontalErrorM)
+                               ? (report.horizontalErrorM < 0 ? "-inf" : "inf")
+                               : metresText(report.horizontalErrorM)) +
+               " m, which no fix can have";
     if (std::isfinite(report.horizontalErrorM) && report.horizontalErrorM > rule.maxErrorM) {
         return "the receiver's fix has a horizontal error of " + metresText(report.horizontalErrorM) +
                " m, more than the " + metresText(rule.maxErrorM) + " m allowed (gnss/max_error_m)";

@@ -50,8 +50,9 @@ private:
     gps_data_t data_{};
 };
 
-PositionReport reportOf(const gps_fix_t& fix) {
+PositionReport reportOf(const gps_fix_t& fix, std::chrono::steady_clock::time_point arrival) {
     PositionReport report;
+    report.arrival = arrival;
     report.fixDimensions = fix.mode;
     report.latitude = fix.latitude;
     report.longitude = fix.longitude;
@@ -62,7 +63,8 @@ PositionReport reportOf(const gps_fix_t& fix) {
     return report;
 }
 
-SiteFix siteFixOf(const PositionReport& report, std::optional<int> satellites) {
+SiteFix siteFixOf(const PositionReport& report, std::optional<int> satellites,
+                  system_clock::time_point computerTime) {
     SiteFix fix;
     fix.latitude = report.latitude;
     fix.longitude = report.longitude;
@@ -71,6 +73,7 @@ SiteFix siteFixOf(const PositionReport& report, std::optional<int> satellites) {
         fix.horizontalErrorM = report.horizontalErrorM;
     fix.satellites = satellites;
     fix.time = *report.time;
+    fix.clockAhead = std::chrono::duration_cast<std::chrono::milliseconds>(computerTime - *report.time);
     return fix;
 }
 
@@ -104,6 +107,8 @@ SiteFix GpsdPositionSource::waitForFix(std::stop_token stop) {
             continue;
         if (gps_read(&data, nullptr, 0) == -1)
             throw PositionError("gpsd on " + address_.text() + " closed the connection");
+        const auto arrival = std::chrono::steady_clock::now();
+        const auto computerTime = system_clock::now();
         if ((data.set & SATELLITE_SET) != 0 && data.satellites_used > 0)
             satellites = data.satellites_used;
         if ((data.set & DEVICELIST_SET) != 0)
@@ -111,10 +116,10 @@ SiteFix GpsdPositionSource::waitForFix(std::stop_token stop) {
         if ((data.set & MODE_SET) == 0)
             continue;
 
-        const PositionReport report = reportOf(data.fix);
+        const PositionReport report = reportOf(data.fix, arrival);
         if (!firstEpoch && report.time)
             firstEpoch = report.time;
-        if (auto why = refusal(report, rule_, system_clock::now())) {
+        if (auto why = refusal(report, rule_, std::chrono::steady_clock::now())) {
             // A report without a time is part of an epoch still coming in: it does not hide what was wrong
             // with the last whole fix.
             if (report.time || !lastRefusal)
@@ -122,7 +127,7 @@ SiteFix GpsdPositionSource::waitForFix(std::stop_token stop) {
             continue;
         }
         if (*report.time > *firstEpoch)
-            return siteFixOf(report, satellites);
+            return siteFixOf(report, satellites, computerTime);
     }
     if (!lastRefusal && devices == 0)
         lastRefusal = "gpsd has no receiver attached";

@@ -41,10 +41,28 @@ std::string fixSummary(const SiteFix& fix) {
     return text + ", " + modeText(fix.mode);
 }
 
+std::string fixReport(const SiteFix& fix) {
+    std::string text = fixSummary(fix) + " at " + fixTimeText(fix.time);
+    if (const auto difference = clockDifferenceText(fix.clockAhead))
+        text += "; " + *difference;
+    return text;
+}
+
 std::string fixTimeText(std::chrono::system_clock::time_point time) {
     const auto millis =
         std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
     return QDateTime::fromMSecsSinceEpoch(millis, Qt::UTC).toString(Qt::ISODateWithMs).toStdString();
+}
+
+std::optional<std::string> clockDifferenceText(std::chrono::milliseconds clockAhead) {
+    if (std::chrono::abs(clockAhead) <= std::chrono::minutes(1))
+        return std::nullopt;
+    const auto minutes = std::chrono::round<std::chrono::minutes>(std::chrono::abs(clockAhead)).count();
+    std::string amount = std::to_string(minutes % 60) + " min";
+    if (minutes >= 60)
+        amount = std::to_string(minutes / 60) + " h " + amount;
+    return "this computer's clock is " + amount +
+           (clockAhead < std::chrono::milliseconds(0) ? " behind" : " ahead of") + " GNSS time";
 }
 
 std::string secondsText(std::chrono::milliseconds duration) {

@@ -69,6 +69,12 @@ std::string transferFailure(const std::string& url, CURLcode result, const char*
     return "HTTP GET " + url + " failed: " + curlText;
 }
 
+// True when the transfer failed on what came back rather than on the way there.
+bool gotSomeReply(CURLcode result) {
+    return result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_WEIRD_SERVER_REPLY ||
+           result == CURLE_OUT_OF_MEMORY;
+}
+
 } // namespace
 
 ProbeLimits probeLimits(double timeoutSeconds) {
@@ -100,8 +106,12 @@ std::string httpGet(const std::string& url, const ProbeLimits& limits) {
     const CURLcode result = curl_easy_perform(curl.get());
     if (reply.tooLong || result == CURLE_FILESIZE_EXCEEDED)
         throw ProbeError(tooLongMessage(url));
-    if (result != CURLE_OK)
-        throw ProbeError(transferFailure(url, result, errorText));
+    if (result != CURLE_OK) {
+        // Only a transfer that got no reply at all means the unit may be off or out of range.
+        if (gotSomeReply(result))
+            throw ProbeError(transferFailure(url, result, errorText));
+        throw NoAnswerError(transferFailure(url, result, errorText));
+    }
     long status = 0;
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299)

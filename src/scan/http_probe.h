@@ -15,6 +15,12 @@ public:
     using EnvironmentError::EnvironmentError;
 };
 
+/// A probe that got no answer at all: no connection, or none within the time limit.
+class NoAnswerError : public ProbeError {
+public:
+    using ProbeError::ProbeError;
+};
+
 /// How long a probe may take to connect, and in all.
 struct ProbeLimits {
     std::chrono::milliseconds connect;

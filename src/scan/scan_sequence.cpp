@@ -17,12 +17,14 @@ namespace survey {
 
 namespace {
 
-ExclusiveLock customerFolderStep(SurveyState& state, const Settings& settings) {
+ExclusiveLock customerFolderStep(SurveyState& state, const FormView& form, const Settings& settings) {
     state.customerFolder = state.customer;
     if (!state.customer)
         throw std::runtime_error("no customer name yet: fill Customer Name for the first scan");
-    // Whatever can be refused from the entries is refused here, before the first file and the unit's waits.
+    // Whatever can be refused from the entries is refused here, before the first file and the unit's waits;
+    // that includes an empty Depth Range, which the depth step reads again and could not use.
     checkScanInputs(state, settings);
+    readDepthRange(form.entryText(Entry::depthRange));
     return prepareCustomerFolder(*state.customerFolder);
 }
 
@@ -35,7 +37,7 @@ bool runProfileScan(SurveyState& state, FormView& form, ScanServices& services) 
     }
     MapsHeadStart mapsHeadStart;
     readFormEntries(form, state);
-    const ExclusiveLock customerLock = customerFolderStep(state, services.settings);
+    const ExclusiveLock customerLock = customerFolderStep(state, form, services.settings);
     CsvRowWriter profileRows = openProfileFile(profileFilePath(*state.customerFolder, *state.customer));
     runDepthStep(state, form, services.random, [&] { checkUnit(form, services); });
     // Input is held back during a scan, so the form is still filled; the completeness check's focus move

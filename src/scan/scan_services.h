@@ -15,11 +15,15 @@
 
 namespace survey {
 
-/// What the unit link keeps once it has run: the wireless interface in use and the profiles stored for it
-/// before the unit's profile was added. Each unit check replaces both.
+/// What the unit link keeps once it has run: the wireless interface in use, the profiles stored for it
+/// before the unit's profile was added, and the network to hand the interface back to. Each unit check
+/// replaces them all.
 struct UnitLinkState {
     std::optional<WirelessInterface> iface;
     std::vector<StoredProfile> profilesBefore;
+    bool left = false;                          // the interface was asked to leave its network
+    std::optional<StoredProfile> networkBefore; // the network it was on; none when on none or not asked
+    std::string networkBeforeUnknown;           // why the network it was on could not be read
 };
 
 /// Where the unit is and how the unit link waits.
@@ -42,12 +46,21 @@ struct ScanServices {
     UnitLinkSetup unit{};
     UnitLinkState* unitLink = nullptr; // where the unit link keeps its state; null keeps it for one call
     Progress* progress = nullptr;      // where the steps are announced; null announces nothing
+    std::ostream* warnings = nullptr;  // where warnings are written besides the progress; null: nowhere
 };
 
 /// Announces the step `words` on the scan's progress, when it has one.
 inline void announceStep(const ScanServices& services, const std::string& words) {
     if (services.progress)
         services.progress->step(words);
+}
+
+/// Tells of a problem that does not end the scan, on `services.warnings` and the progress.
+inline void announceWarning(const ScanServices& services, const std::string& words) {
+    if (services.warnings)
+        *services.warnings << "survey-form: warning: " << words << std::endl;
+    if (services.progress)
+        services.progress->warn(words);
 }
 
 } // namespace survey

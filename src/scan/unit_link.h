@@ -11,13 +11,22 @@ namespace survey {
 inline constexpr const char* unitNetworkName = "Zentrovik3D";
 /// The message shown on the form when the unit does not answer the probe.
 inline constexpr const char* sensorErrorMessage = "Sensor 1 Connection Error";
+/// What the failure description adds when the unit gave no answer at all.
+inline constexpr const char* unitSilentAdvice = "is the unit switched on and within Wi-Fi range?";
 
-/// The unit check: joins the unit's access point, waits, and probes the unit over HTTP.
+/// The unit check: joins the unit's access point, waits, and probes the unit over HTTP; then, answered or
+/// not, hands the interface back to the network it was on (handBackNetwork).
 /// Returns only when the unit has answered; a failed probe shows "Sensor 1 Connection Error" on the form
 /// and throws, and any failure of the wireless control throws without a message on the form.
 void checkUnit(FormView& form, ScanServices& services);
 
-/// Joins the network `networkName`: first wireless interface, its stored profiles, disconnect, the disconnect
+/// When unit/restore_network is set and the link has made the interface leave its network: connects it
+/// again with the network it was on before (none: nothing is done). A failure, or a network that could not
+/// be read, is a warning through announceWarning, never a failure of the scan.
+void handBackNetwork(ScanServices& services);
+
+/// Joins the network `networkName`: first wireless interface, its stored profiles, the network it is on
+/// (only with unit/restore_network; a failure to read it is kept, not thrown), disconnect, the disconnect
 /// pause, the state check (only disconnected or inactive pass), the profile added and connected, the join
 /// pause. Keeps the interface and the profiles read in `services.unitLink`. Throws std::runtime_error,
 /// touching no radio, when the unit key is required but not configured; throws when there is no wireless
@@ -27,7 +36,8 @@ void joinUnitNetwork(const std::string& networkName, ScanServices& services);
 
 /// Probes the unit at `unitAddress` with one HTTP GET, prints "the value of n is:  " and the reply body as a
 /// byte literal on `services.out`, then checks that the body is strict UTF-8. Returns true when all of it
-/// passed; otherwise shows "Sensor 1 Connection Error" on the form and throws ProbeError.
+/// passed; otherwise shows "Sensor 1 Connection Error" on the form and throws ProbeError (NoAnswerError,
+/// its description ending in unitSilentAdvice, when the unit gave no answer at all).
 bool probeUnit(const std::string& unitAddress, FormView& form, ScanServices& services);
 
 } // namespace survey

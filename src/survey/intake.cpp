@@ -4,15 +4,16 @@
 
 #include "core/decimal_text.h"
 #include "core/number_parsing.h"
+#include "survey/scan_checks.h"
 
 namespace survey {
 
 namespace {
 
-double readCoordinate(const std::string& label, const std::string& text) {
+double readCoordinate(const std::string& label, const std::string& accepted, const std::string& text) {
     const auto value = parseDecimalReal(text);
     if (!value)
-        throw NumberEntryError(label + " is not a number: '" + text + "'");
+        throw NumberEntryError(label + " must be " + accepted + ", got '" + text + "'");
     return *value;
 }
 
@@ -35,9 +36,11 @@ bool checkFormFilled(FormView& form) {
 }
 
 std::int64_t readDepthRange(const std::string& text) {
+    if (text.empty())
+        throw NumberEntryError("Depth Range is empty: it must be " + depthRangeAccepted());
     const auto value = parseDecimalInteger(text);
     if (!value)
-        throw NumberEntryError("Depth Range is not a whole number: '" + text + "'");
+        throw NumberEntryError("Depth Range must be " + depthRangeAccepted() + ", got '" + text + "'");
     return *value;
 }
 
@@ -49,9 +52,9 @@ void readFormEntries(const FormView& form, SurveyState& state) {
     if (auto depth = form.entryText(Entry::depthRange); !depth.empty())
         state.depthRange = readDepthRange(depth);
     if (auto latitude = form.entryText(Entry::latitude); !latitude.empty())
-        state.latitude = readCoordinate("Latitude", latitude);
+        state.latitude = readCoordinate("Latitude", latitudeAccepted(), latitude);
     if (auto longitude = form.entryText(Entry::longitude); !longitude.empty())
-        state.longitude = readCoordinate("Longitude", longitude);
+        state.longitude = readCoordinate("Longitude", longitudeAccepted(), longitude);
     state.latitudeText = decimalText(state.latitude);
     state.longitudeText = decimalText(state.longitude);
     takeText(form, Entry::recipientAddress, state.recipient);

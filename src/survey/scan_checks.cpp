@@ -1,6 +1,8 @@
 #include "scan_checks.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "core/text_encoding.h"
@@ -22,6 +24,27 @@ bool isControl(char32_t code) {
 void refuse(const std::string& what, const std::optional<std::string>& problem) {
     if (problem)
         throw ScanInputError(what + " " + *problem);
+}
+
+void refuse(const std::optional<std::string>& problem) {
+    if (problem)
+        throw ScanInputError(*problem);
+}
+
+/// A number as short as it reads back the same: 91, -90.5, 1e+300, nan, inf.
+std::string shownNumber(double value) {
+    if (std::isnan(value))
+        return "nan";
+    char text[64];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::to_string(value);
+}
+
+std::optional<std::string> coordinateProblem(const char* entry, double value, double limit,
+                                             const std::string& accepted) {
+    if (std::isfinite(value) && value >= -limit && value <= limit)
+        return std::nullopt;
+    return std::string(entry) + " must be " + accepted + ", got " + shownNumber(value);
 }
 
 } // namespace
@@ -85,6 +108,32 @@ std::optional<std::string> titleNamesProblem(std::string_view surveyor, std::str
     return std::nullopt;
 }
 
+std::string depthRangeAccepted() {
+    return "a whole number of metres from " + std::to_string(smallestDepthRange) + " up";
+}
+
+std::string latitudeAccepted() {
+    return "a number of degrees from -90 to 90";
+}
+
+std::string longitudeAccepted() {
+    return "a number of degrees from -180 to 180";
+}
+
+std::optional<std::string> depthRangeProblem(std::int64_t depthRange) {
+    if (depthRange >= smallestDepthRange)
+        return std::nullopt;
+    return "Depth Range must be " + depthRangeAccepted() + ", got " + std::to_string(depthRange);
+}
+
+std::optional<std::string> latitudeProblem(double latitude) {
+    return coordinateProblem("Latitude", latitude, 90, latitudeAccepted());
+}
+
+std::optional<std::string> longitudeProblem(double longitude) {
+    return coordinateProblem("Longitude", longitude, 180, longitudeAccepted());
+}
+
 void checkScanInputs(const SurveyState& state, const Settings& settings,
                      const std::filesystem::path& workingFolder) {
     if (state.customer) {
@@ -93,6 +142,9 @@ void checkScanInputs(const SurveyState& state, const Settings& settings,
     }
     if (state.surveyor)
         refuse("Surveyor Name", reportTextProblem(*state.surveyor));
+    refuse(depthRangeProblem(state.depthRange));
+    refuse(latitudeProblem(state.latitude));
+    refuse(longitudeProblem(state.longitude));
     refuse("Location Name", reportTextProblem(state.locationName));
     if (auto problem = titleNamesProblem(state.surveyor.value_or(""), state.locationName))
         throw ScanInputError(*problem);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include "core/errors.h"
 #include "core/file_system.h"
 #include "core/settings.h"
+#include "survey/survey_constants.h"
 #include "survey/survey_state.h"
 
 namespace survey {
@@ -52,11 +54,29 @@ inline constexpr std::size_t longestTitleNames = longestReportString - 22;
 /// title line, or no value when they fit; the answer names the entry or entries.
 std::optional<std::string> titleNamesProblem(std::string_view surveyor, std::string_view location);
 
+/// The smallest Depth Range that gives a profile: the depth rows run from the shallowest depth to the
+/// depth range, and the maps need at least two of them.
+inline constexpr std::int64_t smallestDepthRange = shallowestDepth + 1;
+
+/// What the Depth Range entry accepts, in the crew's words: "a whole number of metres from 2 up".
+std::string depthRangeAccepted();
+/// What the Latitude and Longitude entries accept: "a number of degrees from -90 to 90" (-180 to 180).
+std::string latitudeAccepted();
+std::string longitudeAccepted();
+
+/// Why `depthRange` cannot give a profile ("Depth Range must be ..., got 1"), or no value when it can.
+std::optional<std::string> depthRangeProblem(std::int64_t depthRange);
+/// Why `latitude` or `longitude` cannot be the site's ("Latitude must be ..., got 91"): outside its range
+/// or not finite; no value when it can.
+std::optional<std::string> latitudeProblem(double latitude);
+std::optional<std::string> longitudeProblem(double longitude);
+
 /// Everything a Profile Scan can refuse from the record as the intake left it, before it writes a file
-/// or waits: the customer name (against the file name limit of `workingFolder`, and its blanks), the
-/// surveyor and location names (their characters and their length together), and the map and maker
-/// addresses that the report prints. Unset values are not checked.
-/// Throws ScanInputError naming the entry or setting and the cause.
+/// or waits, in the order of the form: the customer name (against the file name limit of
+/// `workingFolder`, and its blanks), the surveyor name, the depth range, latitude and longitude, the
+/// location name (with the surveyor name, their length together), and the map and maker addresses that the
+/// report prints. Unset values are not checked.
+/// Throws ScanInputError naming the entry or setting, the value and what is accepted.
 void checkScanInputs(const SurveyState& state, const Settings& settings,
                      const std::filesystem::path& workingFolder = ".");
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <stdexcept>
 #include <utility>
 
 #include "app/figure_placement.h"
@@ -400,6 +401,32 @@ TEST_F(FormWindowTest, OutcomesShowInTheStatusLine) {
     emit status->linkActivated(QStringLiteral("file:///surveys/Acme"));
     ASSERT_EQ(opened_.size(), 1u);
     EXPECT_EQ(opened_[0].toLocalFile(), "/surveys/Acme");
+}
+
+// A warning during an action stays in view under its outcome, whether the action went well or not, and
+// the next action starts without it.
+TEST_F(FormWindowTest, WarningsFollowTheOutcome) {
+    bool fail = false;
+    actions_.scan = [&fail](FormView&, Progress& progress, Pause&) {
+        progress.warn("the Wi-Fi could not go back to Home: refused");
+        if (fail)
+            throw std::runtime_error("the unit did not answer");
+        return ActionOutcome{"Profile Scan of Acme finished", {}, false};
+    };
+    actions_.sendReport = [](Progress&) { return ActionOutcome{"Report sent", {}, false}; };
+    window_ = std::make_unique<FormWindow>(actions_, "https://maps.example.com");
+    StatusLine* status = window_->statusLine();
+    QTest::mouseClick(child<QPushButton>("scan"), Qt::LeftButton);
+    EXPECT_EQ(status->plainText(),
+              "Profile Scan of Acme finished\nWarning: the Wi-Fi could not go back to Home: refused");
+    EXPECT_EQ(status->look(), StatusLine::Look::Success);
+    fail = true;
+    QTest::mouseClick(child<QPushButton>("scan"), Qt::LeftButton);
+    EXPECT_EQ(status->plainText(), "Profile Scan failed: the unit did not answer\nWarning: the Wi-Fi could "
+                                   "not go back to Home: refused");
+    EXPECT_EQ(status->look(), StatusLine::Look::Failure);
+    QTest::mouseClick(child<QPushButton>("email"), Qt::LeftButton);
+    EXPECT_EQ(status->plainText(), "Report sent");
 }
 
 TEST_F(FormWindowTest, SizeAndPlaceAreKeptBetweenRuns) {

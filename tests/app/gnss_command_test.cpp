@@ -91,16 +91,22 @@ TEST(PositionCommand, NoFixOrNoGpsdFailsWithTheReason) {
     }
 }
 
+// The receiver's time stamps run an hour behind this computer's clock, as on a field laptop whose clock is
+// off: the fix is taken all the same and the difference is told. The word gnss is taken in any case.
 TEST(ScanCommand, TakesTheSitePositionFromTheReceiver) {
     testing::TempDir dir;
-    GpsFake gpsd{ReceiverEpochs{}};
+    ReceiverEpochs hourBehind;
+    hourBehind.clockOffset = std::chrono::seconds(-3600);
+    GpsFake gpsd{hourBehind};
     writeSettings(dir.path(), gpsd.address(), "10");
     const ProgramRun scan =
         run(dir.path(), {"scan", "--settings", "settings.ini", "--seed", "7", "--customer", "Acme", "--depth",
-                         "300", "--lat", "gnss", "--lon", "gnss"});
+                         "300", "--lat", "GNSS", "--lon", "Gnss"});
     ASSERT_EQ(scan.status, 0) << scan.err;
     EXPECT_NE(scan.err.find("GNSS fix: 13.0827, 80.2707 \u00b14 m, 9 satellites, 3-D at 20"),
               std::string::npos)
+        << scan.err;
+    EXPECT_NE(scan.err.find("Z; this computer's clock is 1 h 0 min ahead of GNSS time\n"), std::string::npos)
         << scan.err;
 
     // The data file's first row lies one degree south-west of the site, as for a typed position.

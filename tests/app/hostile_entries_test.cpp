@@ -2,9 +2,13 @@
 // before it writes anything.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "support/file_bytes.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -62,6 +66,66 @@ TEST(HostileEntries, EachFieldsRefusalComesBeforeAnythingIsWritten) {
     }
 }
 
+// Entries that cannot give a profile are refused in the crew's words before the folder, any file and the
+// unit's waits, with the full waits configured: the earlier data file stays as it was. The rules themselves
+// are tabled in the scan-check tests.
+TEST(HostileEntries, UnusableEntriesAreRefusedBeforeTheUnitsWaits) {
+    const QStringList acme{"--customer", "Acme"};
+    const Case cases[] = {
+        {"depth range 1", acme + QStringList{"--depth", "1"}, 1,
+         "Depth Range must be a whole number of metres from 2 up, got 1\n"},
+        {"depth range 0", acme + QStringList{"--depth", "0"}, 1,
+         "Depth Range must be a whole number of metres from 2 up, got 0\n"},
+        {"negative depth range", acme + QStringList{"--depth", "-300"}, 1,
+         "Depth Range must be a whole number of metres from 2 up, got -300\n"},
+        {"depth range in metres with a point", acme + QStringList{"--depth", "30.5"}, 1,
+         "Depth Range must be a whole number of metres from 2 up, got '30.5'\n"},
+        {"depth range empty", acme, 1,
+         "Depth Range is empty: it must be a whole number of metres from 2 up\n"},
+        {"latitude 91", acme + QStringList{"--depth", "300", "--lat", "91"}, 1,
+         "Latitude must be a number of degrees from -90 to 90, got 91\n"},
+        {"latitude -90.5", acme + QStringList{"--depth", "300", "--lat", "-90.5"}, 1,
+         "Latitude must be a number of degrees from -90 to 90, got -90.5\n"},
+        {"latitude nan", acme + QStringList{"--depth", "300", "--lat", "nan"}, 1,
+         "Latitude must be a number of degrees from -90 to 90, got nan\n"},
+        {"latitude with a decimal comma", acme + QStringList{"--depth", "300", "--lat", "12,5"}, 1,
+         "Latitude must be a number of degrees from -90 to 90, got '12,5'\n"},
+        {"longitude 181", acme + QStringList{"--depth", "300", "--lon", "181"}, 1,
+         "Longitude must be a number of degrees from -180 to 180, got 181\n"},
+        {"longitude 360", acme + QStringList{"--depth", "300", "--lon", "360"}, 1,
+         "Longitude must be a number of degrees from -180 to 180, got 360\n"},
+        {"longitude -inf", acme + QStringList{"--depth", "300", "--lon", "-inf"}, 1,
+         "Longitude must be a number of degrees from -180 to 180, got -inf\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        const fs::path work = dir.path() / "work";
+        fs::create_directories(work / "Acme");
+        std::ofstream(work / "Acme" / "Acme.csv", std::ios::binary) << "earlier rows\r\n";
+        // The waits of a real unit: 1 s after leaving the network and 30 s after joining the unit's.
+        std::ofstream(dir.path() / "settings.ini")
+            << "[unit]\nbackend=simulated\ndisconnect_pause_ms=1000\njoin_pause_ms=30000\n"
+               "[links]\nmap_base=https://maps.example.com\nmaker_url=https://www.example.com\n";
+        QElapsedTimer clock;
+        clock.start();
+        const testing::ProgramRun run = testing::runSurveyForm(
+            work,
+            QStringList{"scan", "--settings",
+                        QString::fromStdString((dir.path() / "settings.ini").string())} +
+                c.arguments,
+            dir.path() / "config");
+        const qint64 elapsed = clock.elapsed();
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.errPart), std::string::npos) << run.err;
+        EXPECT_LT(elapsed, 1000) << "the refusal came after a wait";
+        EXPECT_EQ(entriesIn(work), 1u) << "the refused scan wrote into the working folder";
+        EXPECT_EQ(entriesIn(work / "Acme"), 1u) << "the refused scan wrote into the customer folder";
+        EXPECT_EQ(testing::readFile(work / "Acme" / "Acme.csv"), "earlier rows\r\n");
+        EXPECT_EQ(run.out, "") << "the refused scan got past its checks";
+    }
+}
+
 // Every whole number is a depth range the scan either draws or refuses with its cause; none crashes it.
 TEST(HostileEntries, EveryDepthRangeEndsWithMapsOrADescribedFailure) {
     struct DepthCase {
@@ -69,11 +133,12 @@ TEST(HostileEntries, EveryDepthRangeEndsWithMapsOrADescribedFailure) {
         const char* errPart; // nullptr: the scan completes
     };
     const DepthCase cases[] = {
-        {"-9223372036854775808", nullptr},
-        {"-300", "has no longitude entry"},
-        {"-1", "has no longitude entry"},
-        {"0", "cannot lay out the depths for depth range 0"},
-        {"1", "triangulation needs at least three distinct points"},
+        {"-9223372036854775808", "Depth Range must be a whole number of metres from 2 up, got "
+                                 "-9223372036854775808"},
+        {"-300", "Depth Range must be a whole number of metres from 2 up, got -300"},
+        {"-1", "Depth Range must be a whole number of metres from 2 up, got -1"},
+        {"0", "Depth Range must be a whole number of metres from 2 up, got 0"},
+        {"1", "Depth Range must be a whole number of metres from 2 up, got 1"},
         {"2", nullptr},
         {"16", nullptr},
         {"300", nullptr},
@@ -85,8 +150,10 @@ TEST(HostileEntries, EveryDepthRangeEndsWithMapsOrADescribedFailure) {
         {"1000000000000000", nullptr},
         {"9007199254740993", nullptr},
         {"9223372036854775807", nullptr},
-        {"9223372036854775808", "Depth Range is not a whole number"},
-        {"-9223372036854775809", "Depth Range is not a whole number"},
+        {"9223372036854775808", "Depth Range must be a whole number of metres from 2 up, got "
+                                "'9223372036854775808'"},
+        {"-9223372036854775809", "Depth Range must be a whole number of metres from 2 up, got "
+                                 "'-9223372036854775809'"},
     };
     for (const DepthCase& c : cases) {
         SCOPED_TRACE(c.depth);

@@ -150,7 +150,7 @@ TEST(ScanFailures, EachFailureEndsTheScanAndLeavesWhatWasWritten) {
          acme300 + QStringList{"--lat", "12,918249"},
          {{"Acme/Acme.csv", "earlier rows"}},
          1,
-         {"Latitude is not a number: '12,918249'"},
+         {"Latitude must be a number of degrees from -90 to 90, got '12,918249'"},
          {"Acme/", "Acme/Acme.csv"},
          0},
         {"no customer name yet", Unit::Embedded, {"--depth", "300"}, {}, 1, {"no customer name yet"}, {}, 0},
@@ -170,15 +170,16 @@ TEST(ScanFailures, EachFailureEndsTheScanAndLeavesWhatWasWritten) {
           {"Acme/Acme.pdf", "earlier report"},
           {"Acme.zip", "earlier archive"}},
          1,
-         {"Depth Range is not a whole number: ''"},
-         with(headerOnly, {"Acme/1.png", "Acme/Acme.pdf", "Acme.zip"}),
+         {"Depth Range is empty: it must be a whole number of metres from 2 up"},
+         {"Acme/", "Acme/Acme.csv", "Acme/1.png", "Acme/Acme.pdf", "Acme.zip"},
          0},
         {"unit unreachable",
          Unit::ClosedPort,
          acme300,
          {},
          1,
-         {"Sensor 1 Connection Error\n", "HTTP GET http://127.0.0.1:"},
+         {"Sensor 1 Connection Error\n",
+          "HTTP GET http://127.0.0.1:", "; is the unit switched on and within Wi-Fi range?\n"},
          folderOnly,
          0},
         {"unit answers HTTP 500",
@@ -189,21 +190,21 @@ TEST(ScanFailures, EachFailureEndsTheScanAndLeavesWhatWasWritten) {
          {"Sensor 1 Connection Error\n", "answered with status 500"},
          headerOnly,
          0},
-        {"depth range 1: no data rows to draw",
+        {"depth range 1: too shallow for a profile, refused before anything is written",
          Unit::Embedded,
          {"--customer", "Acme", "--depth", "1"},
          {{"Acme/Acme.pdf", "earlier report"}},
          1,
-         {"triangulation needs at least three distinct points"},
-         with(headerOnly, {"Acme/Acme.pdf"}),
-         1},
+         {"Depth Range must be a whole number of metres from 2 up, got 1"},
+         {"Acme/", "Acme/Acme.pdf"},
+         0},
         {"depth range 0",
          Unit::Embedded,
          {"--customer", "Acme", "--depth", "0"},
          {},
          1,
-         {"cannot lay out the depths for depth range 0"},
-         folderOnly,
+         {"Depth Range must be a whole number of metres from 2 up, got 0"},
+         {},
          0},
         {"an image cannot be written",
          Unit::Embedded,
@@ -283,6 +284,7 @@ TEST(ScanFailures, TheWindowLabelShowsTheTwoMessagesInTheErrorStyle) {
     auto* label = window->findChild<QLabel*>("error");
     auto* scan = window->findChild<QPushButton*>("scan");
     ASSERT_TRUE(label && scan);
+    EXPECT_EQ(window->statusLine()->plainText(), "Demonstration settings: simulated unit");
 
     auto expectErrorStyle = [&](const char* message) {
         SCOPED_TRACE(message);
@@ -299,6 +301,9 @@ TEST(ScanFailures, TheWindowLabelShowsTheTwoMessagesInTheErrorStyle) {
     window->entry(Entry::depthRange)->setText("300");
     QTest::mouseClick(scan, Qt::LeftButton);
     expectErrorStyle("Sensor 1 Connection Error");
+    EXPECT_TRUE(
+        window->statusLine()->plainText().endsWith("; is the unit switched on and within Wi-Fi range?"))
+        << window->statusLine()->plainText().toStdString();
     EXPECT_TRUE(fs::is_directory("Acme"));
     EXPECT_FALSE(fs::exists("Acme/Acme.csv"));
 }

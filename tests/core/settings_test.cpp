@@ -46,7 +46,7 @@ TEST(Settings, ReadsEveryKeyAndTheSecrets) {
     writeFile(dir.path() / "settings.ini",
               "[survey]\ndefault_surveyor=Ravi K\n"
               "[unit]\nbackend=networkmanager\naddress=http://192.168.4.1\n"
-              "probe_timeout_s=2.5\ndisconnect_pause_ms=10\njoin_pause_ms=20\n"
+              "probe_timeout_s=2.5\ndisconnect_pause_ms=10\njoin_pause_ms=20\nrestore_network=false\n"
               "[links]\nmap_base=https://maps.test\nmaker_url=https://maker.test\n"
               "[mail]\nserver=smtp.test:2525\nsender=a@test\nrecipient=b@test\n"
               "ca_file=certs/ca.pem\nmax_attachment_mb=3\n"
@@ -61,6 +61,7 @@ TEST(Settings, ReadsEveryKeyAndTheSecrets) {
     EXPECT_EQ(s.probeTimeoutSeconds, 2.5);
     EXPECT_EQ(s.disconnectPause.count(), 10);
     EXPECT_EQ(s.joinPause.count(), 20);
+    EXPECT_FALSE(s.restoreNetwork);
     EXPECT_EQ(s.mapBase, "https://maps.test");
     EXPECT_EQ(s.makerUrl, "https://maker.test");
     EXPECT_EQ(s.mailServer, "smtp.test:2525");
@@ -103,6 +104,7 @@ TEST(Settings, OptionalKeysTakeTheirWrittenDefaults) {
     EXPECT_EQ(s.probeTimeoutSeconds, 10.0);
     EXPECT_EQ(s.disconnectPause.count(), 1000);
     EXPECT_EQ(s.joinPause.count(), 30000);
+    EXPECT_TRUE(s.restoreNetwork);
     EXPECT_EQ(s.mailAttachmentLimit, 25u << 20);
     EXPECT_EQ(s.gnssGpsd, "localhost:2947");
     EXPECT_EQ(s.gnssWait.count(), 20000);
@@ -224,6 +226,7 @@ TEST(Settings, RefusalsNameTheFileAndKey) {
         {simulated + "probe_timeout_s=inf\n" + links, "", "unit/probe_timeout_s"},
         {simulated + "join_pause_ms=-5\n" + links, "", "unit/join_pause_ms"},
         {simulated + "disconnect_pause_ms=1.5\n" + links, "", "unit/disconnect_pause_ms"},
+        {simulated + "restore_network=yes\n" + links, "", "unit/restore_network"},
         {simulated + "address=file:///dev/zero\n" + links, "", "unit/address"},
         {simulated + "address=192.168.4.1\n" + links, "", "unit/address"},
         {simulated + links + "[mail]\nmax_attachment_mb=0\n", "", "mail/max_attachment_mb"},

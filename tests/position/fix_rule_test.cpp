@@ -11,20 +11,25 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(FixRule, AcceptsOnlyRecentTwoOrThreeDimensionalFixesWithinTheError) {
-    const auto now = std::chrono::system_clock::now();
+    const auto now = std::chrono::steady_clock::now();
+    const auto gnssNow = std::chrono::system_clock::now();
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
     struct Case {
         const char* what;
         PositionReport report;
         const char* refusal; // nullptr: accepted
     };
-    const auto report = [&](int dimensions, double error, std::chrono::milliseconds age) {
+    // `age` is how long ago gpsd delivered the report; its time stamp says nothing about that.
+    const auto report = [&](int dimensions, double error, std::chrono::milliseconds age,
+                            std::chrono::seconds stampOffset = 0s) {
         PositionReport r;
         r.fixDimensions = dimensions;
         r.latitude = 12.5;
         r.longitude = 80.25;
         r.horizontalErrorM = error;
-        r.time = now - age;
+        r.time = gnssNow + stampOffset;
+        r.arrival = now - age;
         return r;
     };
     PositionReport noPosition = report(3, 4, 0ms);
@@ -35,13 +40,21 @@ TEST(FixRule, AcceptsOnlyRecentTwoOrThreeDimensionalFixesWithinTheError) {
         {"3-D, small error", report(3, 4, 1s), nullptr},
         {"2-D, no error reported", report(2, nan, 0ms), nullptr},
         {"error exactly the limit", report(3, 50, 0ms), nullptr},
-        {"time slightly ahead of this clock", report(3, 4, -2s), nullptr},
+        {"time stamp an hour behind this computer's clock", report(3, 4, 0ms, -3600s), nullptr},
+        {"time stamp a day ahead of this computer's clock", report(3, 4, 1s, 86400s), nullptr},
         {"no fix", report(1, nan, 0ms), "the receiver reports no fix"},
         {"mode not seen", report(0, nan, 0ms), "the receiver reports no fix"},
+        {"mode 4", report(4, 4, 0ms), "the receiver reports fix mode 4, which is neither 2-D nor 3-D"},
+        {"mode -1", report(-1, 4, 0ms), "the receiver reports fix mode -1, which is neither 2-D nor 3-D"},
+        {"negative error", report(3, -3, 0ms),
+         "the receiver reports an error estimate of -3 m, which no fix can have"},
+        {"infinite error", report(3, inf, 0ms),
+         "the receiver reports an error estimate of inf m, which no fix can have"},
+        {"error zero", report(3, 0, 0ms), nullptr},
         {"large error", report(3, 95, 0ms),
          "the receiver's fix has a horizontal error of 95 m, more than the 50 m allowed (gnss/max_error_m)"},
-        {"stale", report(3, 4, 3600s), "the receiver's last fix is 3600 s old by this computer's clock"},
-        {"just too old", report(3, 4, 5500ms), "the receiver's last fix is 6 s old by this computer's clock"},
+        {"arrived an hour ago", report(3, 4, 3600s), "the receiver's last fix came 3600 s ago"},
+        {"arrived just too long ago", report(3, 4, 5500ms), "the receiver's last fix came 6 s ago"},
         {"no position", noPosition, "the receiver's fix carries no usable position"},
         {"no time", noTime, "the receiver's fix carries no time"},
     };

@@ -58,6 +58,43 @@ TEST(FixText, SummaryNamesWhatTheReceiverReported) {
     EXPECT_EQ(secondsText(std::chrono::milliseconds(2500)), "2.5");
 }
 
+TEST(FixText, TheClockDifferenceIsToldBeyondAMinute) {
+    using std::chrono::milliseconds;
+    using namespace std::chrono_literals;
+    struct Case {
+        milliseconds clockAhead;
+        const char* text; // nullptr: nothing is said
+    };
+    const Case cases[] = {
+        {0ms, nullptr},
+        {60s, nullptr},
+        {-60s, nullptr},
+        {61s, "this computer's clock is 1 min ahead of GNSS time"},
+        {-3600s, "this computer's clock is 1 h 0 min behind GNSS time"},
+        {-3598s, "this computer's clock is 1 h 0 min behind GNSS time"},
+        {3600s + 29min + 40s, "this computer's clock is 1 h 30 min ahead of GNSS time"},
+        {-(50h + 5min), "this computer's clock is 50 h 5 min behind GNSS time"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clockAhead.count());
+        const auto text = clockDifferenceText(c.clockAhead);
+        if (!c.text)
+            EXPECT_FALSE(text.has_value()) << *text;
+        else
+            EXPECT_EQ(text.value_or("nothing"), c.text);
+    }
+    SiteFix fix;
+    fix.latitude = 12.918249;
+    fix.longitude = 80.194524;
+    fix.time = std::chrono::system_clock::time_point(std::chrono::milliseconds(1797408158250));
+    fix.clockAhead = -3600s;
+    EXPECT_EQ(fixReport(fix),
+              "12.918249, 80.194524, 2-D at 2026-12-16T08:02:38.250Z; this computer's clock is 1 h 0 min "
+              "behind GNSS time");
+    fix.clockAhead = 2s;
+    EXPECT_EQ(fixReport(fix), "12.918249, 80.194524, 2-D at 2026-12-16T08:02:38.250Z");
+}
+
 TEST(GpsdAddress, HostAndPort) {
     struct Case {
         const char* text;

@@ -67,6 +67,26 @@ TEST(GpsdPositionSource, TakesTheReceiversFix) {
     }
 }
 
+// A field laptop's clock may be off: the fix is taken by when it came, and the difference is told.
+TEST(GpsdPositionSource, AFixIsTakenWhateverThisComputersClockSays) {
+    struct Case {
+        std::chrono::seconds stampOffset; // of the receiver's time stamps from this computer's clock
+        const char* difference;
+    };
+    for (const Case c : {Case{-3600s, "this computer's clock is 1 h 0 min ahead of GNSS time"},
+                         Case{3600s, "this computer's clock is 1 h 0 min behind GNSS time"}}) {
+        SCOPED_TRACE(c.difference);
+        ReceiverEpochs offClock;
+        offClock.clockOffset = c.stampOffset;
+        GpsFake gpsd(offClock);
+        GpsdPositionSource source = sourceFor(gpsd.address(), 10s);
+        const SiteFix fix = source.waitForFix({});
+        EXPECT_EQ(coordinateText(fix.latitude), "13.0827");
+        EXPECT_EQ(clockDifferenceText(fix.clockAhead).value_or("nothing"), c.difference);
+        EXPECT_LT(std::chrono::abs(std::chrono::system_clock::now() + c.stampOffset - fix.time), 30s);
+    }
+}
+
 TEST(GpsdPositionSource, RefusesWhatTheRuleDoesNotAcceptUntilTheWaitEnds) {
     struct Case {
         const char* what;
@@ -78,15 +98,12 @@ TEST(GpsdPositionSource, RefusesWhatTheRuleDoesNotAcceptUntilTheWaitEnds) {
     searching.fixDimensions = 0;
     ReceiverEpochs poor;
     poor.hdop = 5.0;
-    ReceiverEpochs stale;
-    stale.clockOffset = -3600s;
     const Case cases[] = {
         {"no fix", searching, "no fix after 2 s: the receiver reports no fix", ""},
         {"large error", poor,
          "no fix after 2 s: the receiver's fix has a horizontal error of 95 m, more than the 50 m allowed "
          "(gnss/max_error_m)",
          ""},
-        {"stale", stale, "no fix after 2 s: the receiver's last fix is 3", " s old by this computer's clock"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -9,6 +9,7 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 
@@ -16,9 +17,13 @@
 #include <sstream>
 #include <string>
 
+#include "http_test_server.h"
+#include "scan/embedded_unit.h"
+#include "scan/http_probe.h"
 #include "scan/unit_link.h"
 #include "scan/wifi/networkmanager_wifi.h"
 #include "scan/wifi/wifi_backend.h"
+#include "support/fake_form.h"
 #include "support/recording_pause.h"
 
 namespace survey {
@@ -34,9 +39,11 @@ const QString settingsPath = QStringLiteral("/org/freedesktop/NetworkManager/Set
 const QString settingsIface = QStringLiteral("org.freedesktop.NetworkManager.Settings");
 const QString connectionIface = QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection");
 
-// Sets the device to disconnected (30), as NetworkManager does on Device.Disconnect.
-const QString disconnectCode =
-    QStringLiteral("self.Set('org.freedesktop.NetworkManager.Device', 'State', dbus.UInt32(30))");
+// Sets the device to disconnected (30) without an active connection, as NetworkManager does on
+// Device.Disconnect.
+const QString disconnectCode = QStringLiteral(
+    "self.Set('org.freedesktop.NetworkManager.Device', 'State', dbus.UInt32(30))\n"
+    "self.Set('org.freedesktop.NetworkManager.Device', 'ActiveConnection', dbus.ObjectPath('/'))");
 
 /// The private bus (one per test process) and a fresh NetworkManager mock on it for each test.
 class MockBus {
@@ -137,6 +144,7 @@ struct NetworkManagerLink {
     SystemRandomInts random{1};
     SystemClock clock;
     std::ostringstream out;
+    std::ostringstream warnings;
     UnitLinkState link;
     ScanServices services{settings, wifi, pause, random, clock, out, false};
 };
@@ -209,6 +217,28 @@ protected:
         }
         calls.endArray();
         return result;
+    }
+
+    /// The settings connection behind the device's active connection, or "/" when it has none.
+    QString activeConnectionOf(const QString& device) {
+        const auto get = [&](const QString& path, const QString& iface, const QString& name) {
+            const QDBusMessage reply = call(path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                            QStringLiteral("Get"), {iface, name});
+            return qvariant_cast<QDBusObjectPath>(
+                       qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant())
+                .path();
+        };
+        const QString active = get(device, deviceIface, QStringLiteral("ActiveConnection"));
+        if (active == QStringLiteral("/"))
+            return active;
+        return get(active, QStringLiteral("org.freedesktop.NetworkManager.Connection.Active"),
+                   QStringLiteral("Connection"));
+    }
+
+    void activate(const QString& connection, const QString& device) {
+        call(nmPath, QStringLiteral("org.freedesktop.NetworkManager"), QStringLiteral("ActivateConnection"),
+             {QVariant::fromValue(QDBusObjectPath(connection)), QVariant::fromValue(QDBusObjectPath(device)),
+              QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")))});
     }
 
     void setDeviceState(const QString& device, uint state) {
@@ -285,6 +315,82 @@ TEST_F(NetworkManagerBackend, JoinsTheUnitThroughTheFirstWifiDevice) {
     EXPECT_EQ(qvariant_cast<QDBusObjectPath>(activations.front()[0]).path(), added);
     EXPECT_EQ(qvariant_cast<QDBusObjectPath>(activations.front()[1]).path(), wlan0);
     EXPECT_EQ(rig.out.str(), "");
+}
+
+// After the probe, answered or not, the device is back on the connection that was active before the scan;
+// with restore_network=false it stays on the unit's.
+TEST_F(NetworkManagerBackend, TheEarlierConnectionIsActiveAgainAfterTheProbe) {
+    EmbeddedUnit unit;
+    struct Case {
+        const char* what;
+        std::string address;
+        bool restore;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"answered", unit.address(), true, true},
+        {"unanswered", testing::TestHttpServer::closedPortUrl(), true, false},
+        {"restore_network=false", unit.address(), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(mockBus().startFreshMock(), "");
+        const QString wlan0 = addWifiDevice(QStringLiteral("wlan0"), 100);
+        const QString home = addConnection(wifiConnection(QStringLiteral("Home"), "HomeNet"));
+        activate(home, wlan0);
+        ASSERT_EQ(activeConnectionOf(wlan0), home);
+
+        NetworkManagerLink rig;
+        rig.settings.restoreNetwork = c.restore;
+        rig.services.unit.address = c.address;
+        rig.services.warnings = &rig.warnings;
+        testing::FakeForm form;
+        if (c.answered)
+            EXPECT_NO_THROW(checkUnit(form, rig.services));
+        else
+            EXPECT_THROW(checkUnit(form, rig.services), ProbeError);
+
+        const QStringList stored = connections();
+        ASSERT_EQ(stored.size(), 2);
+        const QString unitConnection = stored.last();
+        EXPECT_EQ(activeConnectionOf(wlan0), c.restore ? home : unitConnection);
+        const auto activations = callsOf(nmPath, QStringLiteral("ActivateConnection"));
+        ASSERT_EQ(activations.size(), c.restore ? 3u : 2u);
+        EXPECT_EQ(qvariant_cast<QDBusObjectPath>(activations[1][0]).path(), unitConnection);
+        EXPECT_EQ(rig.warnings.str(), "");
+    }
+}
+
+TEST_F(NetworkManagerBackend, AHandBackThatIsNotAnsweredWarnsWithinASecond) {
+    EmbeddedUnit unit;
+    const QString wlan0 = addWifiDevice(QStringLiteral("wlan0"), 100);
+    const QString home = addConnection(wifiConnection(QStringLiteral("Home"), "HomeNet"));
+    activate(home, wlan0);
+    NetworkManagerWifi wifi;
+    const WirelessInterface iface{wlan0.toStdString(), "wlan0"};
+    const auto before = wifi.activeProfile(iface);
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(before->id, home.toStdString());
+    EXPECT_EQ(before->name, "Home");
+
+    // From here on NetworkManager takes five seconds over every activation.
+    call(nmPath, dbusMock, QStringLiteral("AddMethod"),
+         {QStringLiteral("org.freedesktop.NetworkManager"), QStringLiteral("ActivateConnection"),
+          QStringLiteral("ooo"), QStringLiteral("o"),
+          QStringLiteral("import time\ntime.sleep(5)\nret = dbus.ObjectPath('/')")});
+    NetworkManagerLink rig;
+    rig.services.unit.address = unit.address();
+    rig.services.warnings = &rig.warnings;
+    rig.link.left = true;
+    rig.link.iface = iface;
+    rig.link.networkBefore = before;
+    QElapsedTimer clock;
+    clock.start();
+    handBackNetwork(rig.services);
+    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_NE(rig.warnings.str().find("survey-form: warning: the Wi-Fi could not go back to Home: "),
+              std::string::npos)
+        << rig.warnings.str();
 }
 
 TEST_F(NetworkManagerBackend, AStoredConnectionForTheSameSsidIsUpdatedInPlace) {

@@ -2,6 +2,7 @@
 
 #include "core/file_system.h"
 #include "scan_test_fixture.h"
+#include "survey/intake.h"
 
 namespace survey {
 namespace {
@@ -32,11 +33,19 @@ TEST_F(ScanSequence, BadNumberEndsBeforeAnyFolder) {
     EXPECT_EQ(state_.customer, "Acme");
 }
 
-TEST_F(ScanSequence, EmptyDepthRangeOnAFirstScanLeavesTheFolderAndNoDataFile) {
+// The depth step reads the Depth Range entry again and cannot use an empty one: refused before the folder.
+TEST_F(ScanSequence, EmptyDepthRangeIsRefusedBeforeTheFolder) {
     form_.texts = {{Entry::customerName, "Acme Ltd"}};
-    EXPECT_THROW(scan(), std::runtime_error);
+    try {
+        scan();
+        ADD_FAILURE() << "no failure";
+    } catch (const NumberEntryError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Depth Range is empty: it must be a whole number of metres from 2 up");
+    }
     EXPECT_EQ(state_.customerFolder, "Acme Ltd");
-    EXPECT_TRUE(fs::is_empty(dir() / "Acme Ltd"));
+    EXPECT_TRUE(fs::is_empty(dir()));
+    EXPECT_TRUE(pause_.waits.empty()) << "the unit link ran";
     EXPECT_EQ(form_.focused, Entry::customerName);
 }
 
@@ -83,14 +92,14 @@ TEST_F(ScanSequence, CustomerNamesThatLeaveTheFolderAreRefusedBeforeAnythingIsCr
 }
 
 TEST_F(ScanSequence, EmptyCustomerNameReusesTheEarlierCustomer) {
-    form_.texts = {{Entry::customerName, "Acme"}};
-    EXPECT_THROW(scan(), std::runtime_error);
-    form_.texts = {{Entry::latitude, "14"}};
-    EXPECT_THROW(scan(), std::runtime_error);
+    form_.texts = {{Entry::customerName, "Acme"}, {Entry::depthRange, "2"}};
+    EXPECT_TRUE(scan());
+    form_.texts = {{Entry::latitude, "14"}, {Entry::depthRange, "2"}};
+    EXPECT_TRUE(scan());
     EXPECT_EQ(state_.customerFolder, "Acme");
     EXPECT_EQ(state_.latitudeText, "14.0");
-    // The customer folder and its lock file.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), 2);
+    // The customer folder, its lock file and its archive.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), 3);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@ public:
 
     std::vector<WirelessInterface> found{{"dev/wlan0", "wlan0"}, {"dev/wlan1", "wlan1"}};
     std::vector<StoredProfile> stored{{"conn/home", "Home"}};
+    std::optional<StoredProfile> active = StoredProfile{"conn/home", "Home"};
     InterfaceState stateAfterDisconnect = InterfaceState::Disconnected;
     std::string refuse; // the operation that throws, if any
     std::vector<NetworkProfile> added;
@@ -55,6 +58,13 @@ public:
     }
     void connect(const WirelessInterface& iface, const StoredProfile& profile) override {
         record("connect " + iface.id + " " + profile.id);
+    }
+    std::optional<StoredProfile> activeProfile(const WirelessInterface& iface) override {
+        record("activeProfile " + iface.id);
+        return active;
+    }
+    void handBack(const WirelessInterface& iface, const StoredProfile& profile) override {
+        record("handBack " + iface.id + " " + profile.id);
     }
 
 private:
@@ -88,6 +98,7 @@ protected:
         ScanServices s{settings_, wifi_, pause_, random_, clock_, out_, false};
         s.unit.address = address;
         s.unitLink = &link_;
+        s.warnings = &warnings_;
         return s;
     }
 
@@ -98,6 +109,7 @@ protected:
     SystemRandomInts random_{1};
     SystemClock clock_;
     std::ostringstream out_;
+    std::ostringstream warnings_;
     FakeForm form_;
     UnitLinkState link_;
 };
@@ -109,12 +121,14 @@ TEST_F(UnitLink, JoinsWaitsAndProbesInOrder) {
 
     const Log expected{"interfaces",
                        "storedProfiles dev/wlan0",
+                       "activeProfile dev/wlan0",
                        "disconnect dev/wlan0",
                        "pause 1000",
                        "state dev/wlan0",
                        "addProfile dev/wlan0 Zentrovik3D",
                        "connect dev/wlan0 conn/Zentrovik3D",
-                       "pause 30000"};
+                       "pause 30000",
+                       "handBack dev/wlan0 conn/home"};
     EXPECT_EQ(log_, expected);
     ASSERT_EQ(wifi_.added.size(), 1u);
     const NetworkProfile& profile = wifi_.added.front();
@@ -183,7 +197,13 @@ TEST_F(UnitLink, ARefusedWirelessStepEndsTheLinkWithoutALabelMessage) {
         wifi_.refuse = step;
         ScanServices s = services(unit.address());
         EXPECT_THROW(checkUnit(form_, s), std::runtime_error);
-        EXPECT_EQ(log_.back().rfind(step, 0), 0u);
+        const auto refused = std::find_if(log_.begin(), log_.end(),
+                                          [&](const std::string& call) { return call.rfind(step, 0) == 0; });
+        ASSERT_NE(refused, log_.end());
+        // Once the interface was asked to leave its network, it goes back to it even though the link failed.
+        const bool left = std::string(step) != "storedProfiles";
+        EXPECT_EQ(log_.back() == "handBack dev/wlan0 conn/home", left) << log_.back();
+        EXPECT_EQ(std::next(refused) == log_.end(), !left);
     }
     EXPECT_TRUE(form_.messages.empty());
     EXPECT_TRUE(out_.str().empty());
@@ -229,10 +249,66 @@ TEST_F(UnitLink, AFailedProbeShowsTheLabelMessageAndThrowsItsCause) {
             EXPECT_NE(std::string(error.what()).find(url), std::string::npos) << error.what();
         }
         EXPECT_EQ(form_.messages, std::vector<std::string>{"Sensor 1 Connection Error"});
-        EXPECT_EQ(log_.back(), "pause 30000");
+        EXPECT_EQ(log_.back(), "handBack dev/wlan0 conn/home");
+        EXPECT_EQ(log_[log_.size() - 2], "pause 30000");
     }
     EXPECT_TRUE(out_.str().empty());
     EXPECT_EQ(out_.str().find("40930017"), std::string::npos);
+}
+
+TEST_F(UnitLink, HandBackFollowsTheSettingAndTheNetworkItWasOn) {
+    EmbeddedUnit unit;
+    struct Case {
+        const char* what;
+        bool restore;
+        std::optional<StoredProfile> active;
+        bool readsActive;
+        bool handsBack;
+    };
+    const Case cases[] = {
+        {"restore_network=true", true, StoredProfile{"conn/home", "Home"}, true, true},
+        {"restore_network=false keeps the unit's network", false, StoredProfile{"conn/home", "Home"}, false,
+         false},
+        {"on no network before", true, std::nullopt, true, false},
+        {"on the unit's network before", true, StoredProfile{"conn/Zentrovik3D", "Zentrovik3D"}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log_.clear();
+        settings_.restoreNetwork = c.restore;
+        wifi_.active = c.active;
+        ScanServices s = services(unit.address());
+        checkUnit(form_, s);
+        EXPECT_EQ(std::count(log_.begin(), log_.end(), "activeProfile dev/wlan0"), c.readsActive ? 1 : 0);
+        EXPECT_EQ(std::count_if(log_.begin(), log_.end(),
+                                [](const std::string& call) { return call.rfind("handBack", 0) == 0; }),
+                  c.handsBack ? 1 : 0);
+    }
+    EXPECT_EQ(warnings_.str(), "");
+}
+
+TEST_F(UnitLink, AFailedHandBackIsAWarningNotAFailure) {
+    EmbeddedUnit unit;
+    struct Case {
+        const char* refused;
+        const char* warning;
+    };
+    for (const Case c :
+         {Case{"handBack", "survey-form: warning: the Wi-Fi could not go back to Home: handBack "
+                           "refused by the platform\n"},
+          Case{"activeProfile", "survey-form: warning: the Wi-Fi stays on the unit's network: the "
+                                "network it was on could not be read (activeProfile refused by "
+                                "the platform)\n"}}) {
+        SCOPED_TRACE(c.refused);
+        wifi_.refuse = c.refused;
+        warnings_.str("");
+        ScanServices s = services(unit.address());
+        EXPECT_NO_THROW(checkUnit(form_, s));
+        EXPECT_EQ(warnings_.str(), c.warning);
+        EXPECT_EQ(out_.str().find("warning"), std::string::npos);
+        out_.str("");
+    }
+    EXPECT_TRUE(form_.messages.empty());
 }
 
 TEST_F(UnitLink, TheReplyIsPrintedBeforeItsUtf8IsChecked) {
@@ -287,10 +363,13 @@ TEST(UnitLinkScans, EachScanAddsTheProfileAgainAndSeesTheEarlierOne) {
     s.unitLink = &link;
 
     checkUnit(form, s);
-    EXPECT_TRUE(link.profilesBefore.empty());
-    checkUnit(form, s);
     ASSERT_EQ(link.profilesBefore.size(), 1u);
-    EXPECT_EQ(link.profilesBefore.front().name, "Zentrovik3D");
+    EXPECT_EQ(link.profilesBefore.front().name, "Field Office");
+    EXPECT_EQ(wifi.calls().back(), "handBack sim0 sim-profile-Field Office");
+    checkUnit(form, s);
+    ASSERT_EQ(link.profilesBefore.size(), 2u);
+    EXPECT_EQ(link.profilesBefore.back().name, "Zentrovik3D");
+    EXPECT_EQ(wifi.calls().back(), "handBack sim0 sim-profile-Field Office");
     EXPECT_EQ(wifi.addedProfiles().size(), 2u);
     EXPECT_EQ(log, (Log{"pause 0", "pause 0", "pause 0", "pause 0"}));
     EXPECT_EQ(out.str(), "the value of n is:  b'OK'\nthe value of n is:  b'OK'\n");

@@ -32,6 +32,7 @@ struct FakeService {
     BOOL overwrite = FALSE;
     std::wstring profileAsked;
     std::wstring connectProfile;
+    std::wstring connectedTo = L"home"; // the profile the interface is on; empty: on no network
     WLAN_CONNECTION_MODE connectMode{};
     DOT11_BSS_TYPE connectBssType{};
     int allocations = 0;
@@ -102,13 +103,27 @@ DWORD WINAPI fakeProfileList(HANDLE session, const GUID* guid, PVOID, PWLAN_PROF
 }
 
 DWORD WINAPI fakeDisconnect(HANDLE session, const GUID* guid, PVOID) {
-    return record("WlanDisconnect", session, guid);
+    const DWORD result = record("WlanDisconnect", session, guid);
+    if (result == ERROR_SUCCESS)
+        fake->connectedTo.clear();
+    return result;
 }
 
 DWORD WINAPI fakeQuery(HANDLE session, const GUID* guid, WLAN_INTF_OPCODE opcode, PVOID, PDWORD size,
                        PVOID* data, PWLAN_OPCODE_VALUE_TYPE) {
     if (const DWORD error = record("WlanQueryInterface", session, guid))
         return error;
+    if (opcode == wlan_intf_opcode_current_connection) {
+        if (fake->connectedTo.empty())
+            return ERROR_INVALID_STATE; // as the service answers for an interface on no network
+        auto* attributes =
+            static_cast<WLAN_CONNECTION_ATTRIBUTES*>(allocate(sizeof(WLAN_CONNECTION_ATTRIBUTES)));
+        attributes->isState = wlan_interface_state_connected;
+        std::wcsncpy(attributes->strProfileName, fake->connectedTo.c_str(), 255);
+        *size = sizeof(WLAN_CONNECTION_ATTRIBUTES);
+        *data = attributes;
+        return ERROR_SUCCESS;
+    }
     if (opcode != wlan_intf_opcode_interface_state)
         return ERROR_INVALID_PARAMETER;
     auto* state = static_cast<WLAN_INTERFACE_STATE*>(allocate(sizeof(WLAN_INTERFACE_STATE)));
@@ -142,7 +157,10 @@ DWORD WINAPI fakeConnect(HANDLE session, const GUID* guid, const PWLAN_CONNECTIO
     fake->connectProfile = parameters->strProfile != nullptr ? parameters->strProfile : L"";
     fake->connectMode = parameters->wlanConnectionMode;
     fake->connectBssType = parameters->dot11BssType;
-    return record("WlanConnect", session, guid);
+    const DWORD result = record("WlanConnect", session, guid);
+    if (result == ERROR_SUCCESS)
+        fake->connectedTo = fake->connectProfile;
+    return result;
 }
 
 VOID WINAPI fakeFree(PVOID memory) {
@@ -284,6 +302,30 @@ TEST_F(WindowsWlanTest, OnlyTheDisconnectedAndNotReadyStatesPassTheStateCheck) {
         const auto first = wlan.interfaces().front();
         EXPECT_EQ(wlan.state(first), c.expected);
     }
+}
+
+// The profile connected before the unit link is read before the disconnect and connected again after it.
+TEST_F(WindowsWlanTest, TheProfileThatWasConnectedIsConnectedAgain) {
+    WindowsWlan wlan(fakeApi);
+    const WirelessInterface first = wlan.interfaces().front();
+    const auto before = wlan.activeProfile(first);
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(before->id, "home");
+    joinUnit();
+    EXPECT_EQ(service_.connectedTo, L"Zentrovik3D");
+    service_.calls.clear();
+    wlan.handBack(first, *before);
+    EXPECT_EQ(service_.calls, std::vector<std::string>{"WlanConnect"});
+    EXPECT_EQ(service_.connectedTo, L"home");
+    EXPECT_EQ(service_.connectMode, wlan_connection_mode_profile);
+
+    service_.connectedTo.clear();
+    EXPECT_FALSE(wlan.activeProfile(first).has_value()) << "an interface on no network has no profile";
+    service_.failures["WlanQueryInterface"] = ERROR_ACCESS_DENIED;
+    EXPECT_THROW(wlan.activeProfile(first), std::runtime_error);
+    service_.failures["WlanConnect"] = ERROR_INVALID_PARAMETER;
+    EXPECT_THROW(wlan.handBack(first, *before), std::runtime_error);
+    EXPECT_EQ(service_.frees, service_.allocations);
 }
 
 TEST_F(WindowsWlanTest, NoAdapterIsAnEmptyList) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -144,6 +146,56 @@ TEST(CustomerName, TheLimitComesFromTheFolder) {
     EXPECT_EQ(fileNameLimit(dir.path() / "missing"), 255u);
 }
 
+TEST(ScanInputs, DepthRangeAndSiteMustGiveAProfile) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct NumberCase {
+        std::function<std::optional<std::string>()> check;
+        const char* refusal; // nullptr when the value is accepted
+    };
+    const NumberCase cases[] = {
+        {[] { return depthRangeProblem(2); }, nullptr},
+        {[] { return depthRangeProblem(std::numeric_limits<std::int64_t>::max()); }, nullptr},
+        {[] { return depthRangeProblem(1); },
+         "Depth Range must be a whole number of metres from 2 up, got 1"},
+        {[] { return depthRangeProblem(0); },
+         "Depth Range must be a whole number of metres from 2 up, got 0"},
+        {[] { return depthRangeProblem(std::numeric_limits<std::int64_t>::min()); },
+         "Depth Range must be a whole number of metres from 2 up, got -9223372036854775808"},
+        {[] { return latitudeProblem(90); }, nullptr},
+        {[] { return latitudeProblem(-90); }, nullptr},
+        {[] { return latitudeProblem(0); }, nullptr},
+        {[] { return latitudeProblem(90.000001); },
+         "Latitude must be a number of degrees from -90 to 90, got 90.000001"},
+        {[] { return latitudeProblem(-90.5); },
+         "Latitude must be a number of degrees from -90 to 90, got -90.5"},
+        {[=] { return latitudeProblem(nan); },
+         "Latitude must be a number of degrees from -90 to 90, got nan"},
+        {[=] { return latitudeProblem(inf); },
+         "Latitude must be a number of degrees from -90 to 90, got inf"},
+        {[] { return longitudeProblem(180); }, nullptr},
+        {[] { return longitudeProblem(-180); }, nullptr},
+        {[] { return longitudeProblem(181); },
+         "Longitude must be a number of degrees from -180 to 180, got 181"},
+        {[] { return longitudeProblem(360); },
+         "Longitude must be a number of degrees from -180 to 180, got 360"},
+        {[] { return longitudeProblem(-1e300); },
+         "Longitude must be a number of degrees from -180 to 180, got -1e+300"},
+        {[=] { return longitudeProblem(-inf); },
+         "Longitude must be a number of degrees from -180 to 180, got -inf"},
+        {[=] { return longitudeProblem(-nan); },
+         "Longitude must be a number of degrees from -180 to 180, got nan"},
+    };
+    for (const NumberCase& c : cases) {
+        const auto answer = c.check();
+        if (!c.refusal) {
+            EXPECT_FALSE(answer.has_value()) << *answer;
+        } else {
+            EXPECT_EQ(answer.value_or("accepted"), c.refusal);
+        }
+    }
+}
+
 TEST(ScanInputs, EachReportTextIsCheckedAndNamed) {
     const auto refusal = [](const SurveyState& state, const Settings& settings) -> std::string {
         try {
@@ -184,6 +236,23 @@ TEST(ScanInputs, EachReportTextIsCheckedAndNamed) {
         {"The setting links/map_base holds U+0915", [](SurveyState&, Settings& s) { s.mapBase = "\u0915"; }},
         {"The setting links/maker_url is not valid UTF-8",
          [](SurveyState&, Settings& s) { s.makerUrl = "\xff"; }},
+        // The entries are checked in the form's order.
+        {"Surveyor Name holds U+20AC",
+         [](SurveyState& s, Settings&) {
+             s.surveyor = "€";
+             s.depthRange = 1;
+         }},
+        {"Depth Range must be a whole number of metres from 2 up, got 1",
+         [](SurveyState& s, Settings&) {
+             s.depthRange = 1;
+             s.latitude = 91;
+         }},
+        {"Latitude must be", [](SurveyState& s, Settings&) { s.latitude = 91; }},
+        {"Longitude must be",
+         [](SurveyState& s, Settings&) {
+             s.longitude = 181;
+             s.locationName = "\x1b";
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);

@@ -25,6 +25,7 @@ const QString deviceInterface = QStringLiteral("org.freedesktop.NetworkManager.D
 const QString settingsPath = QStringLiteral("/org/freedesktop/NetworkManager/Settings");
 const QString settingsInterface = QStringLiteral("org.freedesktop.NetworkManager.Settings");
 const QString connectionInterface = QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection");
+const QString activeInterface = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
 const QString wirelessSetting = QStringLiteral("802-11-wireless");
 const QString securitySetting = QStringLiteral("802-11-wireless-security");
 
@@ -47,9 +48,15 @@ public:
         return *this;
     }
 
+    /// Waits at most `limitMs` for the reply instead of D-Bus's default.
+    Call& within(int limitMs) {
+        limitMs_ = limitMs;
+        return *this;
+    }
+
     /// The reply, or nothing when NetworkManager answered with the error `tolerated`.
     std::optional<QDBusMessage> sendTolerating(const QString& tolerated) {
-        QDBusMessage reply = bus_.call(message_, QDBus::Block);
+        QDBusMessage reply = bus_.call(message_, QDBus::Block, limitMs_);
         if (reply.type() == QDBusMessage::ErrorMessage) {
             if (reply.errorName() == tolerated)
                 return std::nullopt;
@@ -68,13 +75,17 @@ public:
 private:
     QDBusConnection& bus_;
     QDBusMessage message_;
+    int limitMs_ = -1; // D-Bus's default
 };
 
-QVariant property(QDBusConnection& bus, const QString& path, const QString& interface, const QString& name) {
+/// `limitMs` -1: D-Bus's default wait for the reply.
+QVariant property(QDBusConnection& bus, const QString& path, const QString& interface, const QString& name,
+                  int limitMs = -1) {
     const QVariant value =
         Call(bus, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"))
             .arg(interface)
             .arg(name)
+            .within(limitMs)
             .send();
     return qvariant_cast<QDBusVariant>(value).variant();
 }
@@ -83,9 +94,9 @@ QList<QDBusObjectPath> objectPaths(const QVariant& value) {
     return qdbus_cast<QList<QDBusObjectPath>>(value);
 }
 
-ConnectionSettings settingsOf(QDBusConnection& bus, const QString& connectionPath) {
+ConnectionSettings settingsOf(QDBusConnection& bus, const QString& connectionPath, int limitMs = -1) {
     return qdbus_cast<ConnectionSettings>(
-        Call(bus, connectionPath, connectionInterface, QStringLiteral("GetSettings")).send());
+        Call(bus, connectionPath, connectionInterface, QStringLiteral("GetSettings")).within(limitMs).send());
 }
 
 QString connectionType(const ConnectionSettings& settings) {
@@ -242,12 +253,44 @@ StoredProfile NetworkManagerWifi::addProfile(const WirelessInterface&, const Net
     return {qvariant_cast<QDBusObjectPath>(path).path().toStdString(), id.toStdString()};
 }
 
-void NetworkManagerWifi::connect(const WirelessInterface& iface, const StoredProfile& profile) {
-    Call(bus(), managerPath, managerInterface, QStringLiteral("ActivateConnection"))
-        .arg(QVariant::fromValue(QDBusObjectPath(QString::fromStdString(profile.id))))
+namespace {
+
+Call activation(QDBusConnection& bus, const WirelessInterface& iface, const StoredProfile& profile) {
+    Call call(bus, managerPath, managerInterface, QStringLiteral("ActivateConnection"));
+    call.arg(QVariant::fromValue(QDBusObjectPath(QString::fromStdString(profile.id))))
         .arg(QVariant::fromValue(QDBusObjectPath(QString::fromStdString(iface.id))))
-        .arg(QVariant::fromValue(QDBusObjectPath(QStringLiteral("/"))))
-        .send();
+        .arg(QVariant::fromValue(QDBusObjectPath(QStringLiteral("/"))));
+    return call;
+}
+
+} // namespace
+
+void NetworkManagerWifi::connect(const WirelessInterface& iface, const StoredProfile& profile) {
+    activation(bus(), iface, profile).send();
+}
+
+std::optional<StoredProfile> NetworkManagerWifi::activeProfile(const WirelessInterface& iface) {
+    QDBusConnection& dbus = bus();
+    // Read for the hand-back only: none of these calls may hold the scan longer than the hand-back itself.
+    const QString active =
+        qvariant_cast<QDBusObjectPath>(property(dbus, QString::fromStdString(iface.id), deviceInterface,
+                                                QStringLiteral("ActiveConnection"), handBackLimitMs))
+            .path();
+    if (active.isEmpty() || active == QStringLiteral("/"))
+        return std::nullopt;
+    const QString connection =
+        qvariant_cast<QDBusObjectPath>(
+            property(dbus, active, activeInterface, QStringLiteral("Connection"), handBackLimitMs))
+            .path();
+    if (connection.isEmpty() || connection == QStringLiteral("/"))
+        return std::nullopt;
+    return StoredProfile{
+        connection.toStdString(),
+        connectionText(settingsOf(dbus, connection, handBackLimitMs), QStringLiteral("id")).toStdString()};
+}
+
+void NetworkManagerWifi::handBack(const WirelessInterface& iface, const StoredProfile& profile) {
+    activation(bus(), iface, profile).within(handBackLimitMs).send();
 }
 
 } // namespace survey

@@ -34,6 +34,12 @@ public:
     StoredProfile addProfile(const WirelessInterface& iface, const NetworkProfile& profile) override;
     /// ActivateConnection of the stored connection on the device.
     void connect(const WirelessInterface& iface, const StoredProfile& profile) override;
+    /// The settings connection behind the device's active connection; none when the device has none.
+    /// Each call waits at most handBackLimitMs for NetworkManager's reply.
+    std::optional<StoredProfile> activeProfile(const WirelessInterface& iface) override;
+    /// ActivateConnection of the stored connection on the device, waiting at most handBackLimitMs for
+    /// NetworkManager's reply.
+    void handBack(const WirelessInterface& iface, const StoredProfile& profile) override;
 
 private:
     QDBusConnection& bus();

@@ -4,6 +4,9 @@
 
 namespace survey {
 
+SimulatedWifi::SimulatedWifi()
+    : stored_{StoredProfile{"sim-profile-Field Office", "Field Office"}}, active_(stored_.front()) {}
+
 std::vector<WirelessInterface> SimulatedWifi::interfaces() {
     calls_.push_back("interfaces");
     return {WirelessInterface{"sim0", "simulated wireless interface"}};
@@ -16,6 +19,7 @@ std::vector<StoredProfile> SimulatedWifi::storedProfiles(const WirelessInterface
 
 void SimulatedWifi::disconnect(const WirelessInterface& iface) {
     calls_.push_back("disconnect " + iface.id);
+    active_.reset();
 }
 
 InterfaceState SimulatedWifi::state(const WirelessInterface& iface) {
@@ -35,6 +39,17 @@ StoredProfile SimulatedWifi::addProfile(const WirelessInterface& iface, const Ne
 
 void SimulatedWifi::connect(const WirelessInterface& iface, const StoredProfile& profile) {
     calls_.push_back("connect " + iface.id + " " + profile.id);
+    active_ = profile;
+}
+
+std::optional<StoredProfile> SimulatedWifi::activeProfile(const WirelessInterface& iface) {
+    calls_.push_back("activeProfile " + iface.id);
+    return active_;
+}
+
+void SimulatedWifi::handBack(const WirelessInterface& iface, const StoredProfile& profile) {
+    calls_.push_back("handBack " + iface.id + " " + profile.id);
+    active_ = profile;
 }
 
 } // namespace survey

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct StoredProfile {
     std::string name; // display name, usually the SSID
 };
 
+/// The longest a hand-back may hold the scan.
+inline constexpr int handBackLimitMs = 1000;
+
 enum class InterfaceState { Disconnected, Inactive, Other };
 
 /// The wireless operations the unit link needs. Each throws std::runtime_error when the platform refuses.
@@ -44,6 +48,11 @@ public:
     virtual StoredProfile addProfile(const WirelessInterface& iface, const NetworkProfile& profile) = 0;
     /// Starts association with the stored profile's network.
     virtual void connect(const WirelessInterface& iface, const StoredProfile& profile) = 0;
+    /// The stored profile the interface is connected with now; none when it is on no network.
+    virtual std::optional<StoredProfile> activeProfile(const WirelessInterface& iface) = 0;
+    /// Starts association with a profile the interface was on before, as connect does, but gives up
+    /// waiting for the platform's answer after handBackLimit.
+    virtual void handBack(const WirelessInterface& iface, const StoredProfile& profile) = 0;
 };
 
 } // namespace survey

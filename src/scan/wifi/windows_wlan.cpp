@@ -219,4 +219,27 @@ void WindowsWlan::connect(const WirelessInterface& iface, const StoredProfile& p
     check(api_.connect(session(), &guid, &parameters, nullptr), "WlanConnect");
 }
 
+std::optional<StoredProfile> WindowsWlan::activeProfile(const WirelessInterface& iface) {
+    const GUID guid = interfaceGuid(iface);
+    DWORD size = 0;
+    WlanMemory<void> data(api_);
+    const DWORD result = api_.queryInterface(session(), &guid, wlan_intf_opcode_current_connection, nullptr,
+                                             &size, data.out(), nullptr);
+    // The service answers ERROR_INVALID_STATE for an interface that is on no network.
+    if (result == ERROR_INVALID_STATE)
+        return std::nullopt;
+    check(result, "WlanQueryInterface");
+    if (data.get() == nullptr || size < sizeof(WLAN_CONNECTION_ATTRIBUTES))
+        throw std::runtime_error("WLAN service: WlanQueryInterface returned no current connection");
+    const auto& attributes = *static_cast<const WLAN_CONNECTION_ATTRIBUTES*>(data.get());
+    if (attributes.isState != wlan_interface_state_connected)
+        return std::nullopt;
+    const std::string name = utf8FromWide(attributes.strProfileName);
+    return StoredProfile{name, name};
+}
+
+void WindowsWlan::handBack(const WirelessInterface& iface, const StoredProfile& profile) {
+    connect(iface, profile);
+}
+
 } // namespace survey

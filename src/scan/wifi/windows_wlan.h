@@ -46,6 +46,10 @@ public:
     InterfaceState state(const WirelessInterface& iface) override;
     StoredProfile addProfile(const WirelessInterface& iface, const NetworkProfile& profile) override;
     void connect(const WirelessInterface& iface, const StoredProfile& profile) override;
+    /// The profile of the interface's current connection (WlanQueryInterface); none when it is not connected.
+    std::optional<StoredProfile> activeProfile(const WirelessInterface& iface) override;
+    /// WlanConnect with the profile, as connect: the service answers at once and associates on its own.
+    void handBack(const WirelessInterface& iface, const StoredProfile& profile) override;
 
 private:
     HANDLE session();
