@@ -189,7 +189,18 @@ struct SendReportOptions {
     std::optional<std::string> settingsFile;
     std::string from;
     std::string to;
+    std::optional<std::string> report;
+    std::optional<std::string> customer;
 };
+
+// --report names the file itself; --customer the report a scan wrote for that customer.
+std::filesystem::path reportToSend(const SendReportOptions& options) {
+    if (options.report)
+        return pathFromUtf8(*options.report);
+    if (options.customer)
+        return pathFromUtf8(*options.customer) / pathFromUtf8(*options.customer + ".pdf");
+    return "profile.pdf";
+}
 
 int runHeadlessSendReport(int argc, char** argv, const SendReportOptions& options) {
     QCoreApplication qt(argc, argv);
@@ -203,7 +214,7 @@ int runHeadlessSendReport(int argc, char** argv, const SendReportOptions& option
                 state.sender = options.from;
             if (!options.to.empty())
                 state.recipient = options.to;
-            emailReport(state, settings);
+            emailReport(state, settings, reportToSend(options));
         },
         std::cerr);
     return sent ? 0 : 1;
@@ -272,14 +283,23 @@ int runProgram(int argc, char** argv) {
         scan->add_option(entryOptions[i].name, values[i], entryOptions[i].description)->type_name("TEXT");
 
     CLI::App* sendReport = cli.add_subcommand(
-        "send-report", "Mail profile.pdf from the working folder through the configured mail server "
-                       "(STARTTLS and a login; the password comes from secrets.ini)");
+        "send-report", "Mail a report through the configured mail server (STARTTLS and a login; the "
+                       "password comes from secrets.ini): profile.pdf from the working folder unless "
+                       "--report or --customer names another");
     SendReportOptions mailOptions;
     sendReport->add_option("--settings", mailOptions.settingsFile,
                            "Settings file (INI); secrets are read from secrets.ini beside it");
     sendReport->add_option("--from", mailOptions.from,
                            "Sender address and login name (default: mail/sender)");
     sendReport->add_option("--to", mailOptions.to, "Recipient address (default: mail/recipient)");
+    CLI::Option* reportOption =
+        sendReport->add_option("--report", mailOptions.report, "The file to mail")->type_name("FILE");
+    sendReport
+        ->add_option("--customer", mailOptions.customer,
+                     "Mail the report a Profile Scan wrote for this customer (NAME/NAME.pdf in the working "
+                     "folder)")
+        ->type_name("NAME")
+        ->excludes(reportOption);
 
     CLI::App* position = cli.add_subcommand(
         "position",

@@ -34,9 +34,11 @@ std::unique_ptr<FormWindow> createFormWindow(AppContext& context, std::ostream& 
     };
     actions.sendReport = [&context](Progress& progress) {
         const std::string to = context.state().recipient.value_or(std::string());
-        progress.step("Sending the report to " + to + " (connecting…)");
-        emailReport(context.state(), context.settings());
-        return ActionOutcome{"Report sent to " + to, {}, false};
+        const std::filesystem::path report = reportToMail(context.state());
+        const std::string name = utf8FromPath(report);
+        progress.step("Sending " + name + " to " + to + " (connecting…)");
+        emailReport(context.state(), context.settings(), report);
+        return ActionOutcome{"Report " + name + " sent to " + to, {}, false};
     };
     actions.openUrl = std::move(openUrl);
     actions.sitePosition = receiverPositionWaits(context.settings(), out);

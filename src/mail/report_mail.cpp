@@ -24,7 +24,7 @@ namespace {
 
 constexpr const char* kSubject = "Survey Report Attached";
 constexpr const char* kText = "Survet Report attached for your Reference";
-constexpr const char* kAttachmentName = "profile.pdf";
+constexpr const char* kWorkingFolderReport = "profile.pdf";
 
 // A dead or silent server must not hold the window for minutes. The connect limit covers the whole
 // opening: TCP, greeting, STARTTLS and login.
@@ -126,9 +126,8 @@ std::string readWhole(const std::filesystem::path& file, std::uintmax_t limit) {
     }
 }
 
-std::string readAttachment(std::uintmax_t limit) {
-    std::error_code ec;
-    const std::filesystem::path file = std::filesystem::current_path(ec) / kAttachmentName;
+// Every attachment passes here: a regular file (never a FIFO or a device), within the size limit.
+std::string readAttachment(const std::filesystem::path& file, std::uintmax_t limit) {
     try {
         return readBoundedFile(file, limit).bytes;
     } catch (const FileReadError& error) {
@@ -173,15 +172,14 @@ void addTextPart(curl_mime* mime) {
     setPartHeaders(part, makeList({"MIME-Version: 1.0", "Content-Transfer-Encoding: 7bit"}));
 }
 
-void addAttachmentPart(curl_mime* mime, const std::string& bytes) {
+void addAttachmentPart(curl_mime* mime, const std::string& bytes, const std::string& fileName) {
     curl_mimepart* part = addPart(mime);
     // An empty file still needs a data pointer, or curl treats the part as having no content at all.
     check(curl_mime_data(part, bytes.empty() ? "" : bytes.data(), bytes.size()), "attachment");
     check(curl_mime_type(part, "application/octet-stream"), "attachment");
     check(curl_mime_encoder(part, "base64"), "attachment");
-    setPartHeaders(part,
-                   makeList({"MIME-Version: 1.0", "Content-Transfer-Encoding: base64",
-                             std::string("Content-Disposition: attachment; filename= ") + kAttachmentName}));
+    setPartHeaders(part, makeList({"MIME-Version: 1.0", "Content-Transfer-Encoding: base64",
+                                   "Content-Disposition: attachment; filename= " + fileName}));
 }
 
 std::string upper(std::string_view text) {
@@ -254,12 +252,13 @@ std::string systemRoots(CURL* easy) {
 /// One report mail: the message and the transfer settings, built without touching the network.
 class ReportDelivery {
 public:
-    ReportDelivery(MailValues values, const std::string& attachment) : values_(std::move(values)) {
+    ReportDelivery(MailValues values, const std::string& attachment, const std::string& fileName)
+        : values_(std::move(values)) {
         easy_ = makeCurlEasy();
         mime_.reset(easy_ ? curl_mime_init(easy_.get()) : nullptr);
         if (!easy_ || !mime_)
             throw MailError("cannot prepare the report mail: curl could not be initialised");
-        buildMessage(attachment);
+        buildMessage(attachment, fileName);
         configureTransport();
     }
 
@@ -285,11 +284,11 @@ public:
     }
 
 private:
-    void buildMessage(const std::string& attachment) {
+    void buildMessage(const std::string& attachment, const std::string& fileName) {
         topHeaders_ = makeList({"MIME-Version: 1.0", "From: " + values_.from, "To: " + values_.to,
                                 std::string("Subject: ") + kSubject});
         addTextPart(mime_.get());
-        addAttachmentPart(mime_.get(), attachment);
+        addAttachmentPart(mime_.get(), attachment, fileName);
     }
 
     void configureTransport() {
@@ -390,11 +389,22 @@ void initialiseCurl() {
 
 } // namespace
 
-void emailReport(const SurveyState& state, const Settings& settings) {
+std::filesystem::path reportToMail(const SurveyState& state) {
+    if (state.customer && state.customerFolder) {
+        const std::filesystem::path report =
+            pathFromUtf8(*state.customerFolder) / pathFromUtf8(*state.customer + ".pdf");
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(report, ec)))
+            return report;
+    }
+    return kWorkingFolderReport;
+}
+
+void emailReport(const SurveyState& state, const Settings& settings, const std::filesystem::path& report) {
     MailValues values = mailValues(state, settings);
-    const std::string attachment = readAttachment(settings.mailAttachmentLimit);
+    const std::string attachment = readAttachment(report, settings.mailAttachmentLimit);
     initialiseCurl();
-    ReportDelivery delivery(std::move(values), attachment);
+    ReportDelivery delivery(std::move(values), attachment, utf8FromPath(report.filename()));
     delivery.deliver();
 }
 

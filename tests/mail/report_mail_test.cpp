@@ -132,7 +132,7 @@ protected:
     // Runs the action expecting a failure, and answers its description.
     static std::string failureOf(const SurveyState& state, const Settings& settings) {
         try {
-            emailReport(state, settings);
+            emailReport(state, settings, "profile.pdf");
         } catch (const std::exception& failure) {
             return failure.what();
         }
@@ -154,7 +154,7 @@ TEST_F(ReportMailTest, DeliversTheMessageAsTheServerReceivesIt) {
     const std::string bytes = someBytes(1000);
     writeProfile(bytes);
 
-    emailReport(state(), settingsFor(peer));
+    emailReport(state(), settingsFor(peer), "profile.pdf");
 
     const auto events = peer.events();
     const std::vector<std::string> opening{"CONNECT", "EHLO", "STARTTLS", "EHLO", "AUTH CRAM-MD5", "AUTH-OK"};
@@ -200,7 +200,7 @@ TEST_F(ReportMailTest, DeliversTheMessageAsTheServerReceivesIt) {
 TEST_F(ReportMailTest, EmptyProfileGoesOutAsAnEmptyAttachment) {
     SmtpPeer peer;
     writeProfile("");
-    emailReport(state(), settingsFor(peer));
+    emailReport(state(), settingsFor(peer), "profile.pdf");
     const auto messages = peer.messages();
     ASSERT_EQ(messages.size(), 1u);
     const auto parts = bodyParts(splitEntity(messages[0]));
@@ -254,7 +254,7 @@ TEST_F(ReportMailTest, LoginFallsBackThroughTheAdvertisedMechanisms) {
         ::testing::internal::CaptureStderr();
         std::string failure;
         try {
-            emailReport(values, settingsFor(peer));
+            emailReport(values, settingsFor(peer), "profile.pdf");
         } catch (const MailError& error) {
             failure = error.what();
         }
@@ -398,7 +398,7 @@ TEST_F(ReportMailTest, PasswordsFromTheSecretsFileReachTheServerUnchanged) {
         std::ofstream(work_.path() / "secrets.ini") << "[mail]\n" << c.line << "\n";
         std::filesystem::permissions(work_.path() / "secrets.ini", std::filesystem::perms::owner_read);
         const Settings settings = loadSettingsFile(work_.path() / "settings.ini");
-        EXPECT_NO_THROW(emailReport(initialSurveyState(settings), settings));
+        EXPECT_NO_THROW(emailReport(initialSurveyState(settings), settings, "profile.pdf"));
         EXPECT_EQ(peer.events().at(5), "AUTH-OK") << ::testing::PrintToString(peer.events());
         EXPECT_EQ(peer.messages().size(), 1u);
         std::filesystem::remove(work_.path() / "secrets.ini");

@@ -1,6 +1,8 @@
 // The send-report subcommand of the real executable against the loopback SMTP server.
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +57,38 @@ TEST_F(SendReportCommand, SendsWithConfiguredValuesAndOverrides) {
               std::string::npos);
 }
 
+TEST_F(SendReportCommand, MailsTheNamedReportUnderItsOwnName) {
+    std::filesystem::create_directory(work_.path() / "Acme");
+    std::ofstream(work_.path() / "Acme" / "Acme.pdf", std::ios::binary) << "%PDF-1.4 Acme\n";
+    std::ofstream(work_.path() / "site 4.pdf", std::ios::binary) << "%PDF-1.4 site\n";
+    struct Case {
+        QStringList arguments;
+        std::string fileName;
+        std::string bytes;
+    };
+    const std::vector<Case> cases{
+        {{}, "profile.pdf", "%PDF-1.3\n%%EOF\n"},
+        {{"--customer", "Acme"}, "Acme.pdf", "%PDF-1.4 Acme\n"},
+        {{"--report", "site 4.pdf"}, "site 4.pdf", "%PDF-1.4 site\n"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.fileName);
+        const ProgramRun run =
+            sendReport(work_.path(), QStringList{"--settings", "settings.ini"} + c.arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const auto messages = peer_.messages();
+        ASSERT_EQ(messages.size(), i + 1);
+        const std::string header = "attachment; filename= " + c.fileName + "\r\n\r\n";
+        const std::size_t body = messages[i].find(header);
+        ASSERT_NE(body, std::string::npos) << messages[i];
+        const std::size_t start = body + header.size();
+        QByteArray encoded =
+            QByteArray::fromStdString(messages[i].substr(start, messages[i].find("\r\n--", start) - start));
+        EXPECT_EQ(QByteArray::fromBase64(encoded.replace("\r\n", "")).toStdString(), c.bytes);
+    }
+}
+
 TEST_F(SendReportCommand, FailuresExitWithTheirDescription) {
     struct Case {
         const char* name;
@@ -67,6 +101,14 @@ TEST_F(SendReportCommand, FailuresExitWithTheirDescription) {
          [](const auto& dir) { std::filesystem::remove(dir / "profile.pdf"); },
          {"--settings", "settings.ini"},
          "profile.pdf"},
+        {"no report of that customer",
+         [](const auto&) {},
+         {"--settings", "settings.ini", "--customer", "Nobody"},
+         "Nobody.pdf"},
+        {"named report is a folder",
+         [](const auto& dir) { std::filesystem::create_directory(dir / "reports"); },
+         {"--settings", "settings.ini", "--report", "reports"},
+         "reports: is a folder"},
         {"secrets readable by the group",
          [](const auto& dir) {
              std::filesystem::permissions(dir / "secrets.ini", std::filesystem::perms::group_read,
