@@ -31,6 +31,7 @@
 #include "app/window_state.h"
 #include "core/utf8_path.h"
 #include "mail/report_mail.h"
+#include "mail/report_sending.h"
 #include "maps/figure_registry.h"
 #include "scan/scan_sequence.h"
 
@@ -191,6 +192,7 @@ struct SendReportOptions {
     std::string to;
     std::optional<std::string> report;
     std::optional<std::string> customer;
+    bool outbox = false;
 };
 
 // --report names the file itself; --customer the report a scan wrote for that customer.
@@ -202,9 +204,13 @@ std::filesystem::path reportToSend(const SendReportOptions& options) {
     return "profile.pdf";
 }
 
+// The exit status of a report kept in the outbox for later (EX_TEMPFAIL).
+constexpr int keptForLater = 75;
+
 int runHeadlessSendReport(int argc, char** argv, const SendReportOptions& options) {
     QCoreApplication qt(argc, argv);
-    const bool sent = runAction(
+    int status = 1;
+    runAction(
         "Send Report",
         [&] {
             const Settings settings = loadSettings(optionalPath(options.settingsFile), std::cerr);
@@ -214,10 +220,27 @@ int runHeadlessSendReport(int argc, char** argv, const SendReportOptions& option
                 state.sender = options.from;
             if (!options.to.empty())
                 state.recipient = options.to;
-            emailReport(state, settings, reportToSend(options));
+            Outbox outbox(Outbox::userOutbox());
+            try {
+                if (options.outbox) {
+                    const std::size_t sent = sendWaitingReports(state, settings, outbox);
+                    std::cout << (sent == 0 ? std::string("nothing waiting in the outbox")
+                                            : std::to_string(sent) + " waiting report(s) sent")
+                              << std::endl;
+                } else {
+                    const SendReportOutcome outcome =
+                        sendReport(state, settings, reportToSend(options), outbox);
+                    if (outcome.sentFromOutbox > 0)
+                        std::cout << outcome.sentFromOutbox << " waiting report(s) sent first" << std::endl;
+                }
+                status = 0;
+            } catch (const ReportKept& kept) {
+                std::cerr << "Send Report: " << kept.what() << std::endl;
+                status = keptForLater;
+            }
         },
         std::cerr);
-    return sent ? 0 : 1;
+    return status;
 }
 
 int runHeadlessPosition(int argc, char** argv, const std::optional<std::filesystem::path>& settingsFile) {
@@ -300,6 +323,12 @@ int runProgram(int argc, char** argv) {
                      "folder)")
         ->type_name("NAME")
         ->excludes(reportOption);
+    sendReport
+        ->add_flag("--outbox", mailOptions.outbox,
+                   "Send only the reports waiting in the outbox (kept there when the server could not be "
+                   "reached), oldest first")
+        ->excludes(reportOption)
+        ->excludes("--customer");
 
     CLI::App* position = cli.add_subcommand(
         "position",

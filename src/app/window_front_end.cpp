@@ -5,6 +5,7 @@
 #include "app/site_position.h"
 #include "core/utf8_path.h"
 #include "mail/report_mail.h"
+#include "mail/report_sending.h"
 #include "scan/scan_sequence.h"
 
 namespace survey {
@@ -18,6 +19,17 @@ ActionOutcome scanOutcome(const SurveyState& state) {
     return {"Profile Scan of " + customer + " finished: 6 files in " + folder + ", and the archive " +
                 customer + ".zip beside it",
             folder, false};
+}
+
+// A folder that cannot be read counts as none waiting: the note is a reminder, and Send Report itself
+// reports any fault of the outbox.
+std::optional<std::string> waitingReportsNote() {
+    try {
+        if (const std::size_t waiting = Outbox(Outbox::userOutbox()).waiting(); waiting > 0)
+            return waitingReportsText(waiting);
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -37,9 +49,14 @@ std::unique_ptr<FormWindow> createFormWindow(AppContext& context, std::ostream& 
         const std::filesystem::path report = reportToMail(context.state());
         const std::string name = utf8FromPath(report);
         progress.step("Sending " + name + " to " + to + " (connecting…)");
-        emailReport(context.state(), context.settings(), report);
-        return ActionOutcome{"Report " + name + " sent to " + to, {}, false};
+        Outbox outbox(Outbox::userOutbox());
+        const SendReportOutcome outcome = sendReport(context.state(), context.settings(), report, outbox);
+        std::string text = "Report " + name + " sent to " + to;
+        if (outcome.sentFromOutbox > 0)
+            text += ", after " + std::to_string(outcome.sentFromOutbox) + " from the outbox";
+        return ActionOutcome{text, {}, false};
     };
+    actions.waitingReports = waitingReportsNote;
     actions.openUrl = std::move(openUrl);
     actions.sitePosition = receiverPositionWaits(context.settings(), out);
     return std::make_unique<FormWindow>(std::move(actions), context.settings().mapBase);

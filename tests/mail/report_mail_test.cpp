@@ -157,7 +157,7 @@ TEST_F(ReportMailTest, DeliversTheMessageAsTheServerReceivesIt) {
     emailReport(state(), settingsFor(peer), "profile.pdf");
 
     const auto events = peer.events();
-    const std::vector<std::string> opening{"CONNECT", "EHLO", "STARTTLS", "EHLO", "AUTH CRAM-MD5", "AUTH-OK"};
+    const std::vector<std::string> opening{"CONNECT", "EHLO", "STARTTLS", "EHLO", "AUTH PLAIN", "AUTH-OK"};
     ASSERT_GE(events.size(), opening.size() + 3);
     EXPECT_TRUE(std::equal(opening.begin(), opening.end(), events.begin()))
         << ::testing::PrintToString(events);
@@ -211,36 +211,46 @@ TEST_F(ReportMailTest, EmptyProfileGoesOutAsAnEmptyAttachment) {
     EXPECT_EQ(parts[1].body, "");
 }
 
-TEST_F(ReportMailTest, LoginFallsBackThroughTheAdvertisedMechanisms) {
+TEST_F(ReportMailTest, LoginTriesPlainThenLoginThenCramMd5OnlyWhereUnavailable) {
     struct Case {
         const char* name;
         std::string advertised;
-        std::string refused;
+        std::string refused;     // mechanisms that refuse the credentials (535)
+        std::string unavailable; // advertised mechanisms that answer 504 to AUTH
         const char* password;
         std::vector<std::string> attempts; // AUTH lines the server sees, in order
+        int connections;
         bool delivered;
     };
     const std::vector<Case> cases{
-        {"all accepted", "CRAM-MD5,PLAIN,LOGIN", "", SmtpPeer::password, {"AUTH CRAM-MD5"}, true},
-        {"CRAM-MD5 refused",
+        {"all offered", "CRAM-MD5,PLAIN,LOGIN", "", "", SmtpPeer::password, {"AUTH PLAIN"}, 1, true},
+        {"CRAM-MD5 would refuse: never tried",
          "CRAM-MD5,PLAIN,LOGIN",
          "CRAM-MD5",
+         "",
          SmtpPeer::password,
-         {"AUTH CRAM-MD5", "AUTH PLAIN"},
+         {"AUTH PLAIN"},
+         1,
          true},
-        {"only LOGIN accepted",
-         "CRAM-MD5,PLAIN,LOGIN",
-         "CRAM-MD5,PLAIN",
-         SmtpPeer::password,
-         {"AUTH CRAM-MD5", "AUTH PLAIN", "AUTH LOGIN"},
-         true},
-        {"only LOGIN advertised", "LOGIN", "", SmtpPeer::password, {"AUTH LOGIN"}, true},
-        {"wrong password",
+        {"only LOGIN offered", "LOGIN", "", "", SmtpPeer::password, {"AUTH LOGIN"}, 1, true},
+        {"only CRAM-MD5 offered", "CRAM-MD5", "", "", SmtpPeer::password, {"AUTH CRAM-MD5"}, 2, true},
+        {"PLAIN unavailable after all",
          "CRAM-MD5,PLAIN,LOGIN",
          "",
-         "wrong-guess",
-         {"AUTH CRAM-MD5", "AUTH PLAIN", "AUTH LOGIN"},
+         "PLAIN",
+         SmtpPeer::password,
+         {"AUTH PLAIN", "AUTH LOGIN"},
+         2,
+         true},
+        {"PLAIN refuses the credentials: no other try",
+         "CRAM-MD5,PLAIN,LOGIN",
+         "PLAIN",
+         "",
+         SmtpPeer::password,
+         {"AUTH PLAIN"},
+         1,
          false},
+        {"wrong password", "CRAM-MD5,PLAIN,LOGIN", "", "", "wrong-guess", {"AUTH PLAIN"}, 1, false},
     };
     writeProfile("%PDF-1.3\n");
     for (const Case& c : cases) {
@@ -248,6 +258,7 @@ TEST_F(ReportMailTest, LoginFallsBackThroughTheAdvertisedMechanisms) {
         SmtpPeer peer(peerWith([&](testing::PeerOptions& o) {
             o.mechanisms = c.advertised;
             o.refuse = c.refused;
+            o.unavailable = c.unavailable;
         }));
         SurveyState values = state();
         values.passCode = c.password;
@@ -257,19 +268,28 @@ TEST_F(ReportMailTest, LoginFallsBackThroughTheAdvertisedMechanisms) {
             emailReport(values, settingsFor(peer), "profile.pdf");
         } catch (const MailError& error) {
             failure = error.what();
+            EXPECT_FALSE(error.temporary());
         }
         const std::string console = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(console, "");
         EXPECT_EQ(failure.empty(), c.delivered) << failure;
         EXPECT_EQ(failure.find(c.password), std::string::npos);
+        if (!c.delivered) {
+            EXPECT_NE(failure.find("refused the password or user name of crew@example.com: 535 5.7.8"),
+                      std::string::npos)
+                << failure;
+        }
 
+        const auto events = peer.events();
         std::vector<std::string> attempts;
-        for (const auto& event : peer.events())
+        for (const auto& event : events)
             if (event.rfind("AUTH ", 0) == 0)
                 attempts.push_back(event);
-        EXPECT_EQ(attempts, c.attempts) << ::testing::PrintToString(peer.events());
+        EXPECT_EQ(attempts, c.attempts) << ::testing::PrintToString(events);
+        EXPECT_EQ(std::count(events.begin(), events.end(), "CONNECT"), c.connections)
+            << ::testing::PrintToString(events);
         EXPECT_EQ(peer.messages().size(), c.delivered ? 1u : 0u);
-        EXPECT_EQ(contains(peer.events(), "MAIL"), c.delivered);
+        EXPECT_EQ(contains(events, "MAIL"), c.delivered);
     }
 }
 
