@@ -1,9 +1,11 @@
 #include "report_message.h"
 
 #include <QByteArray>
+#include <QDateTime>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <random>
 #include <string_view>
 
@@ -67,6 +69,27 @@ std::string disposition(const std::string& fileName) {
     return encoded;
 }
 
+// RFC 5322 date-time with this computer's offset from UTC; names in English whatever the locale.
+std::string dateHeader(const QDateTime& now) {
+    static constexpr std::array<const char*, 7> days{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static constexpr std::array<const char*, 12> months{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QDate date = now.date();
+    const QTime time = now.time();
+    const int offsetMinutes = now.offsetFromUtc() / 60;
+    const int absolute = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d %c%02d%02d", days[date.dayOfWeek() - 1],
+                  date.day(), months[date.month() - 1], date.year(), time.hour(), time.minute(),
+                  time.second(), offsetMinutes < 0 ? '-' : '+', absolute / 60, absolute % 60);
+    return text;
+}
+
+// A random left part, and the sender's domain (a name or an address literal) as the right part.
+std::string messageId(const std::string& sender) {
+    return "<" + randomHex(32) + "@" + sender.substr(sender.rfind('@') + 1) + ">";
+}
+
 } // namespace
 
 std::string reportMessage(const std::string& sender, const std::string& recipient,
@@ -78,6 +101,8 @@ std::string reportMessage(const std::string& sender, const std::string& recipien
     message += "From: " + sender + "\r\n";
     message += "To: " + recipient + "\r\n";
     message += std::string("Subject: ") + kSubject + "\r\n";
+    message += "Date: " + dateHeader(QDateTime::currentDateTime()) + "\r\n";
+    message += "Message-ID: " + messageId(sender) + "\r\n";
     message += "\r\n";
     message += "--" + boundary + "\r\n";
     message += "Content-Type: text/plain; charset=\"us-ascii\"\r\n";

@@ -12,8 +12,9 @@ struct ReportMail {
     std::string message;
 };
 
-/// The report message: a multipart/mixed entity with Content-Type, MIME-Version, From, To and Subject
-/// ("Survey Report Attached") in that order, a text part ("Survet Report attached for your Reference") and
+/// The report message: a multipart/mixed entity with Content-Type, MIME-Version, From, To, Subject ("Survey
+/// Report Attached"), Date (now, with this computer's offset from UTC) and Message-ID (a random part at the
+/// sender's domain) in that order, a text part ("Survet Report attached for your Reference") and
 /// `attachment` as an application/octet-stream part in Base64 lines of 76 characters, named `fileName`.
 /// The boundary is random. `sender` and `recipient` must already be single mailboxes.
 std::string reportMessage(const std::string& sender, const std::string& recipient,

@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDateTime>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -169,12 +172,23 @@ TEST_F(ReportMailTest, DeliversTheMessageAsTheServerReceivesIt) {
     const auto messages = peer.messages();
     ASSERT_EQ(messages.size(), 1u);
     const Entity top = splitEntity(messages[0]);
-    EXPECT_EQ(headerNames(top.headers),
-              (std::vector<std::string>{"Content-Type", "MIME-Version", "From", "To", "Subject"}));
+    EXPECT_EQ(headerNames(top.headers), (std::vector<std::string>{"Content-Type", "MIME-Version", "From",
+                                                                  "To", "Subject", "Date", "Message-ID"}));
     EXPECT_EQ(top.headers.at(1).second, "1.0");
     EXPECT_EQ(top.headers.at(2).second, SmtpPeer::user);
     EXPECT_EQ(top.headers.at(3).second, kRecipient);
     EXPECT_EQ(top.headers.at(4).second, "Survey Report Attached");
+    // RFC 5322: day, date, time and the numeric offset; read back, it is this very minute.
+    const std::string date = top.headers.at(5).second;
+    EXPECT_TRUE(std::regex_match(date, std::regex(R"((Mon|Tue|Wed|Thu|Fri|Sat|Sun), \d{2} )"
+                                                  R"((Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) )"
+                                                  R"(\d{4} \d{2}:\d{2}:\d{2} [+-]\d{4})")))
+        << date;
+    const QDateTime sent = QDateTime::fromString(QString::fromStdString(date), Qt::RFC2822Date);
+    EXPECT_TRUE(sent.isValid()) << date;
+    EXPECT_LT(std::abs(sent.secsTo(QDateTime::currentDateTime())), 120) << date;
+    const std::string id = top.headers.at(6).second;
+    EXPECT_TRUE(std::regex_match(id, std::regex(R"(<[0-9a-f]{32}@example\.com>)"))) << id;
 
     const auto parts = bodyParts(top);
     ASSERT_EQ(parts.size(), 2u);
