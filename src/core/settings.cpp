@@ -131,7 +131,7 @@ struct SettingKey {
 constexpr std::int64_t longestPauseMs = 3'600'000;
 
 /// Every key, in the order the values are read: a key's check may rely on the keys before it.
-const std::array<SettingKey, 18> settingKeys{{
+const std::array<SettingKey, 19> settingKeys{{
     {"survey/default_surveyor", false,
      [](const IniValues& ini, const std::string& key, Settings& s) { s.defaultSurveyor = ini.text(key); }},
     {"unit/backend", false,
@@ -167,6 +167,8 @@ const std::array<SettingKey, 18> settingKeys{{
      [](const IniValues& ini, const std::string& key, Settings& s) { s.mailSender = ini.text(key); }},
     {"mail/recipient", false,
      [](const IniValues& ini, const std::string& key, Settings& s) { s.mailRecipient = ini.text(key); }},
+    {"mail/user", false,
+     [](const IniValues& ini, const std::string& key, Settings& s) { s.mailUser = ini.text(key); }},
     {"mail/ca_file", false,
      [](const IniValues& ini, const std::string& key, Settings& s) { s.mailCaFile = ini.text(key); }},
     {"mail/max_attachment_mb", false,

@@ -92,7 +92,7 @@ DeliveryValues deliveryValues(const ReportMail& mail, const Settings& settings,
     DeliveryValues values;
     values.server = parseMailServer(required(
         settings.mailServer, "the mail server is not configured: set mail/server in the settings file"));
-    values.user = mail.sender;
+    values.user = settings.mailUser.value_or(mail.sender);
     values.password = required(
         password, "no mail password: fill in Pass Code and run a scan, or set mail/password in secrets.ini");
     values.caFile = settings.mailCaFile;

@@ -58,6 +58,20 @@ TEST_F(SendReportCommand, SendsWithConfiguredValuesAndOverrides) {
               std::string::npos);
 }
 
+TEST_F(SendReportCommand, LogsInAsMailUserWhenSet) {
+    std::ofstream(work_.path() / "settings.ini", std::ios::app) << "user=" << SmtpPeer::user << "\n";
+    const ProgramRun run =
+        sendReport(work_.path(), {"--settings", "settings.ini", "--from", "site@example.org"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto events = peer_.events();
+    EXPECT_NE(std::find(events.begin(), events.end(), "AUTH-OK"), events.end())
+        << ::testing::PrintToString(events);
+    EXPECT_NE(std::find(events.begin(), events.end(),
+                        "MAIL FROM:<site@example.org> SIZE=" + std::to_string(peer_.messages().at(0).size())),
+              events.end())
+        << ::testing::PrintToString(events);
+}
+
 TEST_F(SendReportCommand, MailsTheNamedReportUnderItsOwnName) {
     std::filesystem::create_directory(work_.path() / "Acme");
     std::ofstream(work_.path() / "Acme" / "Acme.pdf", std::ios::binary) << "%PDF-1.4 Acme\n";
