@@ -323,7 +323,8 @@ private:
         url_.reset(curl_url());
         if (!url_)
             throw MailError("cannot prepare the report mail: out of memory");
-        checkUrl(curl_url_set(url_.get(), CURLUPART_SCHEME, "smtp", 0), values_.server);
+        checkUrl(curl_url_set(url_.get(), CURLUPART_SCHEME, values_.server.implicitTls ? "smtps" : "smtp", 0),
+                 values_.server);
         checkUrl(curl_url_set(url_.get(), CURLUPART_HOST, values_.server.host.c_str(), 0), values_.server);
         const std::string port = std::to_string(values_.server.port);
         checkUrl(curl_url_set(url_.get(), CURLUPART_PORT, port.c_str(), 0), values_.server);
@@ -358,7 +359,8 @@ private:
     }
 
     std::string where() const {
-        return "the mail server " + values_.server.host + ":" + std::to_string(values_.server.port);
+        return std::string("the mail server ") + (values_.server.implicitTls ? "smtps://" : "") +
+               values_.server.host + ":" + std::to_string(values_.server.port);
     }
 
     // What the server's latest reply refused, in the crew's words.
@@ -413,6 +415,11 @@ private:
             return MailError(where() + " offers no login (AUTH) after STARTTLS; nothing was sent");
         if (said.code() >= 400 && said.code() < 600)
             return MailError(serverRefusal(said), refusalKind(said));
+        if (code == CURLE_OPERATION_TIMEDOUT && said.code() == 0 && !values_.server.implicitTls)
+            return MailError(where() + " sent no greeting within " +
+                                 std::to_string(kTransferLimits.connect.count() / 1000) +
+                                 " s: is this an implicit-TLS port (use smtps://)?",
+                             MailError::Kind::Temporary);
         if (code == CURLE_USE_SSL_FAILED)
             return MailError(where() + " offers no STARTTLS or refused it; no credentials were sent");
         if (code == CURLE_PEER_FAILED_VERIFICATION)

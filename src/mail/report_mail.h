@@ -44,8 +44,8 @@ ReportMail prepareReportMail(const SurveyState& state, const Settings& settings,
 void checkDeliverySettings(const Settings& settings, const std::optional<std::string>& password);
 
 /// Sends `mail` through `settings.mailServer` over one connection, with STARTTLS, a verified certificate and
-/// a login as `settings.mailUser` (default: `mail.sender`) with `password`. Throws MailError (or SettingsError for an unusable mail setting)
-/// at the first failing step; the message is sent at most once.
+/// a login as `settings.mailUser` (default: `mail.sender`) with `password`. Throws MailError (or
+/// SettingsError for an unusable mail setting) at the first failing step; the message is sent at most once.
 void deliverReportMail(const ReportMail& mail, const Settings& settings,
                        const std::optional<std::string>& password);
 

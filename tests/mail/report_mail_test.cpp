@@ -333,6 +333,44 @@ TEST_F(ReportMailTest, NoCredentialsWithoutVerifiedTls) {
     }
 }
 
+TEST_F(ReportMailTest, ImplicitTlsFromTheFirstByteWithTheSameChecks) {
+    writeProfile("%PDF-1.3\n");
+    for (const bool trusted : {true, false}) {
+        SCOPED_TRACE(trusted ? "trusted" : "untrusted certificate");
+        SmtpPeer peer(peerWith([&](testing::PeerOptions& o) {
+            o.implicitTls = true;
+            o.trustedCertificate = trusted;
+        }));
+        Settings settings = settingsFor(peer);
+        settings.mailServer = "smtps://localhost:" + std::to_string(peer.port());
+        if (trusted) {
+            emailReport(state(), settings, "profile.pdf");
+            EXPECT_EQ(peer.messages().size(), 1u);
+        } else {
+            EXPECT_NE(failureOf(state(), settings).find("could not be verified"), std::string::npos);
+        }
+        const auto events = peer.events();
+        EXPECT_FALSE(contains(events, "STARTTLS")) << ::testing::PrintToString(events);
+        EXPECT_EQ(contains(events, "AUTH"), trusted) << ::testing::PrintToString(events);
+    }
+}
+
+// Plain SMTP towards a port that expects TLS first: both sides wait for the other until the connect limit.
+TEST_F(ReportMailTest, AServerThatSaysNothingGetsTheImplicitTlsHint) {
+    writeProfile("%PDF-1.3\n");
+    SmtpPeer peer(peerWith([](testing::PeerOptions& o) { o.implicitTls = true; }));
+    try {
+        emailReport(state(), settingsFor(peer), "profile.pdf");
+        ADD_FAILURE() << "the report mail was expected to fail";
+    } catch (const MailError& error) {
+        EXPECT_NE(std::string(error.what())
+                      .find("sent no greeting within 20 s: is this an implicit-TLS port (use smtps://)?"),
+                  std::string::npos)
+            << error.what();
+        EXPECT_TRUE(error.temporary());
+    }
+}
+
 TEST_F(ReportMailTest, NothingIsSentWhenTheServerOffersNoLogin) {
     SmtpPeer peer(peerWith([](testing::PeerOptions& o) { o.noAuth = true; }));
     writeProfile("%PDF-1.3\n");
@@ -483,20 +521,24 @@ TEST(MailServerAddress, DefaultPortAndBracketsKeptForTheUrl) {
         std::string setting;
         std::string host;
         int port;
+        bool implicitTls;
     };
     const std::vector<Case> good{
-        {"smtp.example.com", "smtp.example.com", 587},
-        {"smtp.example.com:465", "smtp.example.com", 465},
-        {"[2001:db8::1]", "[2001:db8::1]", 587},
-        {"[2001:db8::1]:25", "[2001:db8::1]", 25},
+        {"smtp.example.com", "smtp.example.com", 587, false},
+        {"smtp.example.com:465", "smtp.example.com", 465, false},
+        {"[2001:db8::1]", "[2001:db8::1]", 587, false},
+        {"[2001:db8::1]:25", "[2001:db8::1]", 25, false},
+        {"smtps://smtp.example.com", "smtp.example.com", 465, true},
+        {"smtps://[2001:db8::1]:2465", "[2001:db8::1]", 2465, true},
     };
     for (const Case& c : good) {
         SCOPED_TRACE(c.setting);
         const MailServerAddress address = parseMailServer(c.setting);
         EXPECT_EQ(address.host, c.host);
         EXPECT_EQ(address.port, c.port);
+        EXPECT_EQ(address.implicitTls, c.implicitTls);
     }
-    for (const std::string bad : {"", "host:0", "2001:db8::1"}) {
+    for (const std::string bad : {"", "host:0", "2001:db8::1", "smtps://", "smtps://host:0"}) {
         SCOPED_TRACE(bad);
         try {
             parseMailServer(bad);
