@@ -14,6 +14,7 @@
 #include "core/bounded_file.h"
 #include "core/curl_session.h"
 #include "core/utf8_path.h"
+#include "mail/greeting_name.h"
 #include "mail/mail_server_address.h"
 #include "mail/mailbox.h"
 #include "mail/smtp_transcript.h"
@@ -328,6 +329,9 @@ private:
         checkUrl(curl_url_set(url_.get(), CURLUPART_HOST, values_.server.host.c_str(), 0), values_.server);
         const std::string port = std::to_string(values_.server.port);
         checkUrl(curl_url_set(url_.get(), CURLUPART_PORT, port.c_str(), 0), values_.server);
+        // curl greets with the URL's path, or the bare host name without one.
+        const std::string greeting = "/" + greetingName(values_.server.host, values_.server.port);
+        checkUrl(curl_url_set(url_.get(), CURLUPART_PATH, greeting.c_str(), CURLU_URLENCODE), values_.server);
         setOption(easy_.get(), CURLOPT_CURLU, url_.get());
     }
 

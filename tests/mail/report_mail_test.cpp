@@ -211,6 +211,20 @@ TEST_F(ReportMailTest, DeliversTheMessageAsTheServerReceivesIt) {
     EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(encoded)).toStdString(), bytes);
 }
 
+// This computer's fully-qualified name where it has one, else the literal of the local address (loopback
+// here).
+TEST_F(ReportMailTest, GreetsWithAFullyQualifiedNameOrAnAddressLiteral) {
+    SmtpPeer peer;
+    writeProfile("%PDF-1.3\n");
+    emailReport(state(), settingsFor(peer), "profile.pdf");
+    const auto names = peer.greetingNames();
+    ASSERT_EQ(names.size(), 2u) << "EHLO before and after STARTTLS";
+    EXPECT_EQ(names[0], names[1]);
+    const bool literal = names[0] == "[127.0.0.1]";
+    const bool qualified = names[0].find('.') != std::string::npos && names[0].front() != '[';
+    EXPECT_TRUE(literal || qualified) << names[0];
+}
+
 TEST_F(ReportMailTest, EmptyProfileGoesOutAsAnEmptyAttachment) {
     SmtpPeer peer;
     writeProfile("");

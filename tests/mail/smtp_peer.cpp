@@ -140,6 +140,10 @@ bool SmtpPeer::waitForEvent(const std::string& event, int milliseconds) const {
     return false;
 }
 
+std::vector<std::string> SmtpPeer::greetingNames() const {
+    return lines(readFile(folder_.path() / "greeting-names.log"));
+}
+
 std::vector<std::string> SmtpPeer::messages() const {
     std::vector<std::string> result;
     for (int n = 1; std::filesystem::exists(folder_.path() / ("message-" + std::to_string(n) + ".eml")); ++n)

@@ -56,6 +56,8 @@ public:
     std::vector<std::string> events() const;
     /// Whether `event` appears in the log within `milliseconds`.
     bool waitForEvent(const std::string& event, int milliseconds) const;
+    /// The names the client gave in its EHLO commands, in order.
+    std::vector<std::string> greetingNames() const;
     /// The messages accepted so far, byte for byte as received.
     std::vector<std::string> messages() const;
 

@@ -97,6 +97,8 @@ class Peer(SMTP):
 
     async def smtp_EHLO(self, hostname):
         self.recorder.note("EHLO")
+        with open(os.path.join(self.recorder.folder, "greeting-names.log"), "a", encoding="utf-8") as log:
+            log.write((hostname or "") + "\n")
         await super().smtp_EHLO(hostname)
 
     async def smtp_STARTTLS(self, arg):
