@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -234,7 +235,13 @@ public:
     void deliver() {
         std::vector<std::string_view> candidates(kMechanisms.begin(), kMechanisms.end());
         std::optional<std::vector<std::string>> offered;
+        // The time limit in all covers every connection of the send.
+        const auto deadline = std::chrono::steady_clock::now() + kTransferLimits.total;
         while (true) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            setOption(easy_.get(), CURLOPT_TIMEOUT_MS,
+                      static_cast<long>(std::max<long long>(left.count(), 1)));
             const std::string options = loginOptions(candidates, offered);
             if (options.empty())
                 throw MailError(where() +

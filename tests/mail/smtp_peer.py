@@ -37,13 +37,15 @@ def parse_options():
     parser.add_argument("--implicit-tls", action="store_true", help="TLS from the first byte instead of STARTTLS")
     parser.add_argument("--size", type=int, default=0, help="the SIZE limit to announce and enforce")
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--stall-after-data", action="store_true", help="take the data and never answer it")
     return parser.parse_args()
 
 
 class Recorder:
-    def __init__(self, folder, replies):
+    def __init__(self, folder, replies, stall=False):
         self.folder = folder
         self.replies = replies
+        self.stall = stall
         self.messages = 0
 
     def note(self, line):
@@ -68,6 +70,9 @@ class Recorder:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if self.stall:
+            self.note("DATA")
+            await asyncio.sleep(3600)
         if "DATA" in self.replies:
             self.note("DATA")
             return self.replies["DATA"]
@@ -172,7 +177,7 @@ def tls_context(options):
 async def serve(options):
     loop = asyncio.get_running_loop()
     replies = dict(reply.split("=", 1) for reply in options.reply)
-    recorder = (NoAuthRecorder if options.no_auth else Recorder)(options.folder, replies)
+    recorder = (NoAuthRecorder if options.no_auth else Recorder)(options.folder, replies, options.stall_after_data)
     context = tls_context(options)
     starttls = context is not None and not options.implicit_tls
     advertised = [m for m in options.mechanisms.split(",") if m]
