@@ -27,6 +27,7 @@
 #include "app/window_state.h"
 #include "core/utf8_path.h"
 #include "mail/report_mail.h"
+#include "mail/report_sending.h"
 #include "maps/figure_registry.h"
 #include "scan/scan_sequence.h"
 
@@ -171,11 +172,27 @@ struct SendReportOptions {
     std::optional<std::string> settingsFile;
     std::string from;
     std::string to;
+    std::optional<std::string> report;
+    std::optional<std::string> customer;
+    bool outbox = false;
 };
+
+// --report names the file itself; --customer the report a scan wrote for that customer.
+std::filesystem::path reportToSend(const SendReportOptions& options) {
+    if (options.report)
+        return pathFromUtf8(*options.report);
+    if (options.customer)
+        return pathFromUtf8(*options.customer) / pathFromUtf8(*options.customer + ".pdf");
+    return "profile.pdf";
+}
+
+// The exit status of a report kept in the outbox for later (EX_TEMPFAIL).
+constexpr int keptForLater = 75;
 
 int runHeadlessSendReport(int argc, char** argv, const SendReportOptions& options) {
     QCoreApplication qt(argc, argv);
-    const bool sent = runAction(
+    int status = 1;
+    runAction(
         "Send Report",
         [&] {
             const Settings settings = loadSettings(optionalPath(options.settingsFile), std::cerr);
@@ -185,10 +202,27 @@ int runHeadlessSendReport(int argc, char** argv, const SendReportOptions& option
                 state.sender = options.from;
             if (!options.to.empty())
                 state.recipient = options.to;
-            emailReport(state, settings);
+            Outbox outbox(Outbox::userOutbox());
+            try {
+                if (options.outbox) {
+                    const std::size_t sent = sendWaitingReports(state, settings, outbox);
+                    std::cout << (sent == 0 ? std::string("nothing waiting in the outbox")
+                                            : std::to_string(sent) + " waiting report(s) sent")
+                              << std::endl;
+                } else {
+                    const SendReportOutcome outcome =
+                        sendReport(state, settings, reportToSend(options), outbox);
+                    if (outcome.sentFromOutbox > 0)
+                        std::cout << outcome.sentFromOutbox << " waiting report(s) sent first" << std::endl;
+                }
+                status = 0;
+            } catch (const ReportKept& kept) {
+                std::cerr << "Send Report: " << kept.what() << std::endl;
+                status = keptForLater;
+            }
         },
         std::cerr);
-    return sent ? 0 : 1;
+    return status;
 }
 
 int runHeadlessPosition(int argc, char** argv, const std::optional<std::filesystem::path>& settingsFile) {
@@ -260,13 +294,28 @@ int runProgram(int argc, char** argv) {
         scan->add_option(entryOptions[i].name, values[i], entryOptions[i].description)->type_name("TEXT");
 
     CLI::App* sendReport = cli.add_subcommand(
-        "send-report", "Mail profile.pdf from the working folder through the configured mail server "
-                       "(STARTTLS and a login; the password comes from secrets.ini)");
+        "send-report", "Mail a report through the configured mail server (STARTTLS and a login; the "
+                       "password comes from secrets.ini): profile.pdf from the working folder unless "
+                       "--report or --customer names another");
     sendReport->fallthrough();
     SendReportOptions mailOptions;
     sendReport->add_option("--from", mailOptions.from,
                            "Sender address and login name (default: mail/sender)");
     sendReport->add_option("--to", mailOptions.to, "Recipient address (default: mail/recipient)");
+    CLI::Option* reportOption =
+        sendReport->add_option("--report", mailOptions.report, "The file to mail")->type_name("FILE");
+    sendReport
+        ->add_option("--customer", mailOptions.customer,
+                     "Mail the report a Profile Scan wrote for this customer (NAME/NAME.pdf in the working "
+                     "folder)")
+        ->type_name("NAME")
+        ->excludes(reportOption);
+    sendReport
+        ->add_flag("--outbox", mailOptions.outbox,
+                   "Send only the reports waiting in the outbox (kept there when the server could not be "
+                   "reached), oldest first")
+        ->excludes(reportOption)
+        ->excludes("--customer");
 
     CLI::App* position = cli.add_subcommand(
         "position",

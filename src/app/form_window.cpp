@@ -132,6 +132,9 @@ FormWindow::FormWindow(FormActions actions, std::optional<std::string> mapBase, 
                          StatusLine::Look::Failure);
     });
 
+    if (const QString waiting = withWaitingReports({}); !waiting.isEmpty())
+        status_->say(waiting, StatusLine::Look::Working);
+
     // The grid keeps its natural size in the top-left corner, as a fixed form does.
     grid_->setRowStretch(17, 1);
     grid_->setColumnStretch(3, 1);
@@ -267,15 +270,25 @@ void FormWindow::runOperatorAction(const std::string& name, const QString& first
     for (const QString& warning : warnings_)
         warnings += QStringLiteral("\nWarning: ") + warning;
     if (failure)
-        status_->say(QString::fromStdString(*failure) + warnings, StatusLine::Look::Failure);
+        status_->say(withWaitingReports(QString::fromStdString(*failure)) + warnings,
+                     StatusLine::Look::Failure);
     else
-        status_->say(QString::fromStdString(outcome.text) + warnings,
+        status_->say(withWaitingReports(QString::fromStdString(outcome.text)) + warnings,
                      outcome.refused ? StatusLine::Look::Failure : StatusLine::Look::Success,
                      outcome.folder ? std::optional(QString::fromStdString(*outcome.folder)) : std::nullopt);
     if (closeRequested_ && !gate_->closed()) {
         closeRequested_ = false;
         close();
     }
+}
+
+QString FormWindow::withWaitingReports(const QString& text) const {
+    const std::optional<std::string> waiting =
+        actions_.waitingReports ? actions_.waitingReports() : std::nullopt;
+    if (!waiting)
+        return text;
+    const QString note = QString::fromStdString(*waiting);
+    return text.isEmpty() ? note : text + QStringLiteral(" · ") + note;
 }
 
 void FormWindow::step(const std::string& words) {

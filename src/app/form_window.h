@@ -41,6 +41,9 @@ struct FormActions {
     std::function<bool(const QUrl&)> openUrl;
     /// Use GNSS position: the wait for the receiver's position. Without it the form has no such button.
     SitePositionWaitFactory sitePosition;
+    /// How many reports wait in the outbox (e.g. "2 reports waiting in the outbox"), or nothing when none
+    /// wait; the status line says so at start-up and after each action.
+    std::function<std::optional<std::string>()> waitingReports;
 };
 
 /// The operator's form: nine entries, four buttons and the error label on a fixed grid, and a status line
@@ -106,6 +109,7 @@ private:
 
     FormActions actions_;
     std::optional<std::string> mapBase_;
+    QString withWaitingReports(const QString& text) const;
     QGridLayout* grid_ = nullptr;
     QLabel* error_ = nullptr;
     StatusLine* status_ = nullptr;

@@ -195,7 +195,7 @@ struct SettingKey {
 constexpr std::int64_t longestPauseMs = 3'600'000;
 
 /// Every key, in the order the values are read: a key's check may rely on the keys before it.
-const std::array<SettingKey, 19> settingKeys{{
+const auto settingKeys = std::to_array<SettingKey>({
     {"survey/default_surveyor", false,
      [](const IniValues& ini, const std::string& key, Settings& s) { s.defaultSurveyor = ini.text(key); }},
     {"unit/backend", false,
@@ -242,6 +242,8 @@ const std::array<SettingKey, 19> settingKeys{{
      [](const IniValues& ini, const std::string& key, Settings& s) { s.mailSender = ini.mailbox(key); }},
     {"mail/recipient", false,
      [](const IniValues& ini, const std::string& key, Settings& s) { s.mailRecipient = ini.mailbox(key); }},
+    {"mail/user", false,
+     [](const IniValues& ini, const std::string& key, Settings& s) { s.mailUser = ini.text(key); }},
     {"mail/ca_file", false,
      [](const IniValues& ini, const std::string& key, Settings& s) { s.mailCaFile = ini.existingFile(key); }},
     {"mail/max_attachment_mb", false,
@@ -272,7 +274,7 @@ const std::array<SettingKey, 19> settingKeys{{
      }},
     {"mail/password", true,
      [](const IniValues& ini, const std::string& key, Settings& s) { s.mailPassword = ini.text(key); }},
-}};
+});
 
 /// Whether `name` is one of the keys of the secrets file (`secret`) or of the settings file.
 bool isKey(std::string_view name, bool secret) {

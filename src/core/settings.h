@@ -43,12 +43,15 @@ struct Settings {
     std::optional<std::string> mapBase;  // links/map_base (required): scheme and host, no trailing slash
     std::optional<std::string> makerUrl; // links/maker_url (required)
 
-    std::optional<std::string> mailServer;          // mail/server
-    std::optional<std::string> mailSender;          // mail/sender
-    std::optional<std::string> mailRecipient;       // mail/recipient
-    std::optional<std::string> mailCaFile;          // mail/ca_file
-    std::uintmax_t mailAttachmentLimit = 25u << 20; // mail/max_attachment_mb, 1 to 1024, in bytes here
-    std::optional<std::string> mailPassword;        // secret mail/password
+    std::optional<std::string> mailServer;    // mail/server
+    std::optional<std::string> mailSender;    // mail/sender
+    std::optional<std::string> mailRecipient; // mail/recipient
+    std::optional<std::string> mailUser;      // mail/user: the login name (default: the sender)
+    std::optional<std::string> mailCaFile;    // mail/ca_file
+    // mail/max_attachment_mb, 1 to 1024, in bytes here. The default keeps the whole message, Base64 and line
+    // breaks counted, under the common 10 MB limit of mail servers.
+    std::uintmax_t mailAttachmentLimit = 7u << 20;
+    std::optional<std::string> mailPassword; // secret mail/password
 
     std::string gnssGpsd = "localhost:2947";   // gnss/gpsd: host[:port] of the gpsd daemon
     std::chrono::milliseconds gnssWait{20000}; // gnss/wait_s, 1 to 600: longest wait for a fix

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -15,17 +15,17 @@
 #include "core/bounded_file.h"
 #include "core/curl_session.h"
 #include "core/utf8_path.h"
+#include "mail/greeting_name.h"
 #include "mail/mail_server_address.h"
 #include "mail/mailbox.h"
 #include "mail/pdf_attachment.h"
+#include "mail/smtp_transcript.h"
 
 namespace survey {
 
 namespace {
 
-constexpr const char* kSubject = "Survey Report Attached";
-constexpr const char* kText = "Survet Report attached for your Reference";
-constexpr const char* kAttachmentName = "profile.pdf";
+constexpr const char* kWorkingFolderReport = "profile.pdf";
 
 // A dead or silent server must not hold the window for minutes. The connect limit covers the whole
 // opening: TCP, greeting, STARTTLS and login.
@@ -36,37 +36,26 @@ constexpr long kReplyTimeoutSeconds = 30;
 // Far above any certificate bundle, system or company.
 constexpr std::uintmax_t kCertificateFileLimit = 16u << 20;
 
-// Tried in this order. curl uses one mechanism per connection and does not fall back after a refusal,
-// so each one gets its own connection.
-constexpr std::array<std::string_view, 3> kMechanisms{"CRAM-MD5", "PLAIN", "LOGIN"};
-
-struct MimeCleanup {
-    void operator()(curl_mime* mime) const { curl_mime_free(mime); }
-};
 struct ListCleanup {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 struct UrlCleanup {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
-using Mime = std::unique_ptr<curl_mime, MimeCleanup>;
 using List = std::unique_ptr<curl_slist, ListCleanup>;
 using Url = std::unique_ptr<CURLU, UrlCleanup>;
 
-struct MailValues {
+/// Where and as whom a mail goes out.
+struct DeliveryValues {
     MailServerAddress server;
-    std::string from;
-    std::string to;
+    std::string user;
     std::string password;
     std::optional<std::string> caFile;
 };
 
-/// What the server said during one connection, as far as the delivery decisions need it.
-struct ServerReplies {
-    std::optional<std::vector<std::string>> mechanisms; // from the latest EHLO reply that listed AUTH
-    bool loggedIn = false;
-    bool heldBack = false; // the message was held back because no login had succeeded
-};
+// In the order they are tried. Only a server's answer that a mechanism is not available moves on to the
+// next one; a refusal of the credentials ends the send.
+constexpr std::array<std::string_view, 3> kMechanisms{"PLAIN", "LOGIN", "CRAM-MD5"};
 
 void check(CURLcode code, const char* step) {
     if (code != CURLE_OK)
@@ -101,19 +90,14 @@ void refuseUnlessMailbox(const std::string& address, const char* what) {
                     " is not a single mailbox such as name@example.org: " + *fault + "; nothing was sent");
 }
 
-MailValues mailValues(const SurveyState& state, const Settings& settings) {
-    MailValues values;
+DeliveryValues deliveryValues(const ReportMail& mail, const Settings& settings,
+                              const std::optional<std::string>& password) {
+    DeliveryValues values;
     values.server = parseMailServer(required(
         settings.mailServer, "the mail server is not configured: set mail/server in the settings file"));
-    values.from =
-        required(state.sender, "no sender address: fill in From Email id and run a scan, or set mail/sender");
-    values.to = required(state.recipient,
-                         "no recipient address: fill in To Email id and run a scan, or set mail/recipient");
-    refuseUnlessMailbox(values.from, "sender");
-    refuseUnlessMailbox(values.to, "recipient");
-    values.password =
-        required(state.passCode,
-                 "no mail password: fill in Pass Code and run a scan, or set mail/password in secrets.ini");
+    values.user = settings.mailUser.value_or(mail.sender);
+    values.password = required(
+        password, "no mail password: fill in Pass Code and run a scan, or set mail/password in secrets.ini");
     values.caFile = settings.mailCaFile;
     return values;
 }
@@ -127,9 +111,9 @@ std::string readWhole(const std::filesystem::path& file, std::uintmax_t limit) {
     }
 }
 
-std::string readAttachment(std::uintmax_t limit) {
-    std::error_code ec;
-    return readPdfAttachment(std::filesystem::current_path(ec) / kAttachmentName, limit);
+// Every attachment passes here: a real PDF file (no link, FIFO or device), within the size limit.
+std::string readAttachment(const std::filesystem::path& file, std::uintmax_t limit) {
+    return readPdfAttachment(file, limit);
 }
 
 List makeList(std::initializer_list<std::string> lines) {
@@ -142,85 +126,6 @@ List makeList(std::initializer_list<std::string> lines) {
         list.reset(grown);
     }
     return list;
-}
-
-void setPartHeaders(curl_mimepart* part, List headers) {
-    check(curl_mime_headers(part, headers.get(), 1), "part headers");
-    static_cast<void>(headers.release());
-}
-
-curl_mimepart* addPart(curl_mime* mime) {
-    curl_mimepart* part = curl_mime_addpart(mime);
-    if (!part)
-        throw MailError("cannot prepare the report mail: out of memory");
-    return part;
-}
-
-// curl writes its own Content-Type first; the headers given here follow in their order, and a
-// Content-Transfer-Encoding given here replaces the one curl would add.
-void addTextPart(curl_mime* mime) {
-    curl_mimepart* part = addPart(mime);
-    check(curl_mime_data(part, kText, CURL_ZERO_TERMINATED), "text part");
-    check(curl_mime_type(part, "text/plain; charset=\"us-ascii\""), "text part");
-    check(curl_mime_encoder(part, "7bit"), "text part");
-    setPartHeaders(part, makeList({"MIME-Version: 1.0", "Content-Transfer-Encoding: 7bit"}));
-}
-
-void addAttachmentPart(curl_mime* mime, const std::string& bytes) {
-    curl_mimepart* part = addPart(mime);
-    // An empty file still needs a data pointer, or curl treats the part as having no content at all.
-    check(curl_mime_data(part, bytes.empty() ? "" : bytes.data(), bytes.size()), "attachment");
-    check(curl_mime_type(part, "application/octet-stream"), "attachment");
-    check(curl_mime_encoder(part, "base64"), "attachment");
-    setPartHeaders(part,
-                   makeList({"MIME-Version: 1.0", "Content-Transfer-Encoding: base64",
-                             std::string("Content-Disposition: attachment; filename= ") + kAttachmentName}));
-}
-
-std::string upper(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return result;
-}
-
-std::vector<std::string> words(std::string_view text) {
-    std::vector<std::string> result;
-    std::size_t start = 0;
-    while ((start = text.find_first_not_of(" \t\r\n", start)) != std::string_view::npos) {
-        const std::size_t end = std::min(text.find_first_of(" \t\r\n", start), text.size());
-        result.push_back(upper(text.substr(start, end - start)));
-        start = end;
-    }
-    return result;
-}
-
-// Sees every reply line of the server (curl hands them to the header callback).
-void noteReply(ServerReplies& replies, std::string_view line) {
-    if (line.starts_with("220")) {
-        // The greeting, or the go-ahead for TLS: what was advertised before it no longer counts.
-        replies.mechanisms.reset();
-    } else if (line.starts_with("235")) {
-        replies.loggedIn = true;
-    } else if (line.size() > 9 && line.starts_with("250") && upper(line.substr(4, 4)) == "AUTH" &&
-               (line[8] == ' ' || line[8] == '=')) {
-        replies.mechanisms = words(line.substr(9));
-    }
-}
-
-std::size_t onReplyLine(char* data, std::size_t size, std::size_t count, void* user) {
-    noteReply(*static_cast<ServerReplies*>(user), std::string_view(data, size * count));
-    return size * count;
-}
-
-// Runs after the connection phase (greeting, STARTTLS, login) and before MAIL FROM. curl skips the login
-// when the server advertises no AUTH; the message must not go out unauthenticated then.
-int beforeMailFrom(void* user, char*, char*, int, int) {
-    auto& replies = *static_cast<ServerReplies*>(user);
-    if (replies.loggedIn)
-        return CURL_PREREQFUNC_OK;
-    replies.heldBack = true;
-    return CURL_PREREQFUNC_ABORT;
 }
 
 bool contains(const std::vector<std::string>& list, std::string_view item) {
@@ -244,45 +149,154 @@ std::string systemRoots(CURL* easy) {
     return readWhole(bundle, kCertificateFileLimit);
 }
 
-/// One report mail: the message and the transfer settings, built without touching the network.
+/// What one connection needs from the callbacks: the transcript, and whether the message was held back.
+struct Connection {
+    SmtpTranscript transcript;
+    bool heldBack = false; // no login had succeeded when the message was due
+    std::string_view upload;
+    std::size_t uploaded = 0;
+};
+
+// Each line of the dialogue passes here; nothing of it is printed.
+int onDialogue(CURL*, curl_infotype type, char* data, std::size_t size, void* user) {
+    auto& connection = *static_cast<Connection*>(user);
+    const std::string_view text(data, size);
+    if (type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT)
+        return 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        if (type == CURLINFO_HEADER_IN)
+            connection.transcript.replyReceived(line);
+        else
+            connection.transcript.commandSent(line);
+        start = end + 1;
+    }
+    return 0;
+}
+
+std::size_t readMessage(char* buffer, std::size_t size, std::size_t count, void* user) {
+    auto& connection = *static_cast<Connection*>(user);
+    const std::size_t n = std::min(size * count, connection.upload.size() - connection.uploaded);
+    std::copy_n(connection.upload.data() + connection.uploaded, n, buffer);
+    connection.uploaded += n;
+    return n;
+}
+
+// Runs after the connection phase (greeting, STARTTLS, login) and before MAIL FROM. curl skips the login
+// when the server advertises no AUTH; the message must not go out unauthenticated then.
+int beforeMailFrom(void* user, char*, char*, int, int) {
+    auto& connection = *static_cast<Connection*>(user);
+    if (connection.transcript.loggedIn())
+        return CURL_PREREQFUNC_OK;
+    connection.heldBack = true;
+    return CURL_PREREQFUNC_ABORT;
+}
+
+// RFC 4954: 504 the mechanism is unknown, 534 too weak, 538 only over encryption; the credentials were
+// not judged.
+bool mechanismUnavailable(int code) {
+    return code == 504 || code == 534 || code == 538;
+}
+
+bool networkMayRecover(CURLcode code) {
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// One report mail: the message and the transfer settings, set up without touching the network.
 class ReportDelivery {
 public:
-    ReportDelivery(MailValues values, const std::string& attachment) : values_(std::move(values)) {
+    ReportDelivery(const ReportMail& mail, DeliveryValues values) : mail_(mail), values_(std::move(values)) {
         easy_ = makeCurlEasy();
-        mime_.reset(easy_ ? curl_mime_init(easy_.get()) : nullptr);
-        if (!easy_ || !mime_)
+        if (!easy_)
             throw MailError("cannot prepare the report mail: curl could not be initialised");
-        buildMessage(attachment);
         configureTransport();
     }
 
-    /// Connects, logs in and sends; at most one connection gets as far as sending.
+    /// Connects, logs in and sends. A second connection is made only when the first one found that the
+    /// server offers none of the mechanisms it could try, or answered that the one it tried is not available.
     void deliver() {
-        std::vector<std::string> refused;
+        std::vector<std::string_view> candidates(kMechanisms.begin(), kMechanisms.end());
         std::optional<std::vector<std::string>> offered;
-        for (const std::string_view mechanism : kMechanisms) {
-            if (offered && !contains(*offered, mechanism))
-                continue;
-            ServerReplies replies;
-            const CURLcode code = attempt(mechanism, replies);
+        // The time limit in all covers every connection of the send.
+        const auto deadline = std::chrono::steady_clock::now() + kTransferLimits.total;
+        while (true) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            setOption(easy_.get(), CURLOPT_TIMEOUT_MS,
+                      static_cast<long>(std::max<long long>(left.count(), 1)));
+            const std::string options = loginOptions(candidates, offered);
+            if (options.empty())
+                throw MailError(where() +
+                                " offers none of the login mechanisms PLAIN, LOGIN, CRAM-MD5 (it offers: " +
+                                joined(offered.value_or(std::vector<std::string>{})) + "); nothing was sent");
+            Connection connection;
+            const CURLcode code = attempt(options, connection);
             if (code == CURLE_OK)
                 return;
-            if (replies.mechanisms)
-                offered = replies.mechanisms;
-            if (code != CURLE_LOGIN_DENIED)
-                throw MailError(describe(code, replies));
-            if (offered && contains(*offered, mechanism))
-                refused.emplace_back(mechanism);
+            const SmtpTranscript& said = connection.transcript;
+            if (said.mechanisms())
+                offered = said.mechanisms();
+            if (code != CURLE_LOGIN_DENIED || !offered)
+                throw failure(code, connection);
+            if (said.logins() == 0) {
+                // curl found none of the mechanisms it was given among those offered.
+                dropTried(candidates, *offered, options);
+                continue;
+            }
+            if (said.step() == "AUTH" && mechanismUnavailable(said.code())) {
+                candidates.erase(candidates.begin() +
+                                 static_cast<std::ptrdiff_t>(usedMechanism(candidates, *offered)));
+                continue;
+            }
+            throw failure(code, connection);
         }
-        throw MailError(loginFailure(refused, offered));
     }
 
 private:
-    void buildMessage(const std::string& attachment) {
-        topHeaders_ = makeList({"MIME-Version: 1.0", "From: " + values_.from, "To: " + values_.to,
-                                std::string("Subject: ") + kSubject});
-        addTextPart(mime_.get());
-        addAttachmentPart(mime_.get(), attachment);
+    // curl takes, among those offered, the first of its own order (CRAM-MD5 before PLAIN before LOGIN), so
+    // CRAM-MD5 is offered to it only when neither of the others is left.
+    static std::string loginOptions(const std::vector<std::string_view>& candidates,
+                                    const std::optional<std::vector<std::string>>& offered) {
+        std::string options;
+        for (const std::string_view mechanism : candidates) {
+            if (offered && !contains(*offered, mechanism))
+                continue;
+            if (mechanism == "CRAM-MD5" && !options.empty())
+                break;
+            options += (options.empty() ? "" : ";") + std::string("AUTH=") + std::string(mechanism);
+            if (mechanism == "CRAM-MD5")
+                break;
+        }
+        return options;
+    }
+
+    static void dropTried(std::vector<std::string_view>& candidates, const std::vector<std::string>& offered,
+                          const std::string& options) {
+        std::erase_if(candidates, [&](std::string_view mechanism) {
+            return !contains(offered, mechanism) ||
+                   options.find("AUTH=" + std::string(mechanism)) != std::string::npos;
+        });
+    }
+
+    // The mechanism curl used: the first candidate the server offered.
+    static std::size_t usedMechanism(const std::vector<std::string_view>& candidates,
+                                     const std::vector<std::string>& offered) {
+        for (std::size_t i = 0; i < candidates.size(); ++i)
+            if (contains(offered, candidates[i]))
+                return i;
+        return 0;
     }
 
     void configureTransport() {
@@ -290,18 +304,20 @@ private:
         setServer();
         setOption(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
         setTrustedRoots();
-        setOption(easy, CURLOPT_USERNAME, values_.from.c_str());
+        setOption(easy, CURLOPT_USERNAME, values_.user.c_str());
         setOption(easy, CURLOPT_PASSWORD, values_.password.c_str());
-        setOption(easy, CURLOPT_MAIL_FROM, values_.from.c_str());
-        recipients_ = makeList({values_.to});
+        setOption(easy, CURLOPT_MAIL_FROM, mail_.sender.c_str());
+        recipients_ = makeList({mail_.recipient});
         setOption(easy, CURLOPT_MAIL_RCPT, recipients_.get());
-        setOption(easy, CURLOPT_HTTPHEADER, topHeaders_.get());
-        setOption(easy, CURLOPT_MIMEPOST, mime_.get());
+        setOption(easy, CURLOPT_UPLOAD, 1L);
+        setOption(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(mail_.message.size()));
+        setOption(easy, CURLOPT_READFUNCTION, readMessage);
         check(setCommonOptions(easy, kTransferLimits, error_.data()), "transfer option");
         setOption(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, kReplyTimeoutSeconds);
         setOption(easy, CURLOPT_FORBID_REUSE, 1L);
-        setOption(easy, CURLOPT_VERBOSE, 0L);
-        setOption(easy, CURLOPT_HEADERFUNCTION, onReplyLine);
+        // The dialogue goes to onDialogue only, never to the console.
+        setOption(easy, CURLOPT_DEBUGFUNCTION, onDialogue);
+        setOption(easy, CURLOPT_VERBOSE, 1L);
         setOption(easy, CURLOPT_PREREQFUNCTION, beforeMailFrom);
     }
 
@@ -309,10 +325,14 @@ private:
         url_.reset(curl_url());
         if (!url_)
             throw MailError("cannot prepare the report mail: out of memory");
-        checkUrl(curl_url_set(url_.get(), CURLUPART_SCHEME, "smtp", 0), values_.server);
+        checkUrl(curl_url_set(url_.get(), CURLUPART_SCHEME, values_.server.implicitTls ? "smtps" : "smtp", 0),
+                 values_.server);
         checkUrl(curl_url_set(url_.get(), CURLUPART_HOST, values_.server.host.c_str(), 0), values_.server);
         const std::string port = std::to_string(values_.server.port);
         checkUrl(curl_url_set(url_.get(), CURLUPART_PORT, port.c_str(), 0), values_.server);
+        // curl greets with the URL's path, or the bare host name without one.
+        const std::string greeting = "/" + greetingName(values_.server.host, values_.server.port);
+        checkUrl(curl_url_set(url_.get(), CURLUPART_PATH, greeting.c_str(), CURLU_URLENCODE), values_.server);
         setOption(easy_.get(), CURLOPT_CURLU, url_.get());
     }
 
@@ -331,11 +351,12 @@ private:
         setOption(easy_.get(), CURLOPT_CAINFO_BLOB, &blob);
     }
 
-    CURLcode attempt(std::string_view mechanism, ServerReplies& replies) {
-        const std::string options = "AUTH=" + std::string(mechanism);
-        setOption(easy_.get(), CURLOPT_LOGIN_OPTIONS, options.c_str());
-        setOption(easy_.get(), CURLOPT_HEADERDATA, &replies);
-        setOption(easy_.get(), CURLOPT_PREREQDATA, &replies);
+    CURLcode attempt(const std::string& loginOptions, Connection& connection) {
+        connection.upload = mail_.message;
+        setOption(easy_.get(), CURLOPT_LOGIN_OPTIONS, loginOptions.c_str());
+        setOption(easy_.get(), CURLOPT_DEBUGDATA, &connection);
+        setOption(easy_.get(), CURLOPT_READDATA, &connection);
+        setOption(easy_.get(), CURLOPT_PREREQDATA, &connection);
         error_.fill('\0');
         const CURLcode code = curl_easy_perform(easy_.get());
         detail_ = error_.data();
@@ -343,36 +364,82 @@ private:
     }
 
     std::string where() const {
-        return "the mail server " + values_.server.host + ":" + std::to_string(values_.server.port);
+        return std::string("the mail server ") + (values_.server.implicitTls ? "smtps://" : "") +
+               values_.server.host + ":" + std::to_string(values_.server.port);
     }
 
-    std::string describe(CURLcode code, const ServerReplies& replies) const {
+    // What the server's latest reply refused, in the crew's words.
+    std::string refusedStep(const SmtpTranscript& said) const {
+        const std::string& step = said.step();
+        if (step.empty())
+            return "the connection at its greeting";
+        if (step == "EHLO")
+            return "the greeting (EHLO)";
+        if (step == "STARTTLS")
+            return "STARTTLS";
+        if (step == "AUTH")
+            return "the login of " + values_.user;
+        if (step == "MAIL")
+            return "the sender " + mail_.sender;
+        if (step == "RCPT")
+            return "the recipient " + mail_.recipient;
+        return "the message";
+    }
+
+    static bool sizeRefusal(const SmtpTranscript& said) {
+        const std::string& reply = said.reply();
+        return said.code() == 552 || said.code() == 523 || reply.find(" 5.3.4") != std::string::npos ||
+               reply.find(" 5.2.3") != std::string::npos;
+    }
+
+    std::string serverRefusal(const SmtpTranscript& said) const {
+        if (said.step() == "AUTH" && said.code() == 535)
+            return where() + " refused the password or user name of " + values_.user + ": " + said.reply() +
+                   "; nothing was sent";
+        if (sizeRefusal(said)) {
+            const std::string limit =
+                said.sizeLimit() ? "it announced a limit of " + std::to_string(*said.sizeLimit()) + " bytes"
+                                 : "it announced no limit";
+            return where() + " refused the message as too large (" + std::to_string(mail_.message.size()) +
+                   " bytes; " + limit + "): " + said.reply();
+        }
+        return where() + " refused " + refusedStep(said) + ": " + said.reply();
+    }
+
+    static MailError::Kind refusalKind(const SmtpTranscript& said) {
+        if (said.code() < 500)
+            return MailError::Kind::Temporary;
+        const bool ofTheMessage = said.step() == "MAIL" || said.step() == "RCPT" || said.step() == "DATA";
+        return ofTheMessage ? MailError::Kind::MessageRefused : MailError::Kind::Lasting;
+    }
+
+    MailError failure(CURLcode code, const Connection& connection) const {
+        const SmtpTranscript& said = connection.transcript;
         const std::string detail = detail_.empty() ? "" : " (" + detail_ + ")";
-        if (replies.heldBack)
-            return where() + " offers no login (AUTH) after STARTTLS; nothing was sent";
+        if (connection.heldBack)
+            return MailError(where() + " offers no login (AUTH) after STARTTLS; nothing was sent");
+        if (said.code() >= 400 && said.code() < 600)
+            return MailError(serverRefusal(said), refusalKind(said));
+        if (code == CURLE_OPERATION_TIMEDOUT && said.code() == 0 && !values_.server.implicitTls)
+            return MailError(where() + " sent no greeting within " +
+                                 std::to_string(kTransferLimits.connect.count() / 1000) +
+                                 " s: is this an implicit-TLS port (use smtps://)?",
+                             MailError::Kind::Temporary);
         if (code == CURLE_USE_SSL_FAILED)
-            return where() + " offers no STARTTLS or refused it; no credentials were sent";
+            return MailError(where() + " offers no STARTTLS or refused it; no credentials were sent");
         if (code == CURLE_PEER_FAILED_VERIFICATION)
-            return "the certificate of " + where() + " could not be verified" + detail +
-                   "; no credentials were sent";
-        return "sending the report mail through " + where() + " failed: " + curl_easy_strerror(code) + detail;
+            return MailError("the certificate of " + where() + " could not be verified" + detail +
+                             "; no credentials were sent");
+        return MailError("sending the report mail through " + where() +
+                             " failed: " + curl_easy_strerror(code) + detail,
+                         networkMayRecover(code) ? MailError::Kind::Temporary : MailError::Kind::Lasting);
     }
 
-    std::string loginFailure(const std::vector<std::string>& refused,
-                             const std::optional<std::vector<std::string>>& offered) const {
-        if (refused.empty())
-            return where() + " offers none of the login mechanisms CRAM-MD5, PLAIN, LOGIN (it offers: " +
-                   joined(offered.value_or(std::vector<std::string>{})) + "); nothing was sent";
-        return where() + " refused the login of " + values_.from + " (tried: " + joined(refused) +
-               "); nothing was sent";
-    }
-
-    MailValues values_;
+    const ReportMail& mail_;
+    DeliveryValues values_;
     std::array<char, CURL_ERROR_SIZE> error_{};
     CurlEasy easy_;
-    Mime mime_;
     Url url_;
-    List topHeaders_;
     List recipients_;
     std::string detail_;
 };
@@ -383,12 +450,46 @@ void initialiseCurl() {
 
 } // namespace
 
-void emailReport(const SurveyState& state, const Settings& settings) {
-    MailValues values = mailValues(state, settings);
-    const std::string attachment = readAttachment(settings.mailAttachmentLimit);
+std::filesystem::path reportToMail(const SurveyState& state) {
+    if (state.customer && state.customerFolder) {
+        const std::filesystem::path report =
+            pathFromUtf8(*state.customerFolder) / pathFromUtf8(*state.customer + ".pdf");
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(report, ec)))
+            return report;
+    }
+    return kWorkingFolderReport;
+}
+
+ReportMail prepareReportMail(const SurveyState& state, const Settings& settings,
+                             const std::filesystem::path& report) {
+    ReportMail mail;
+    mail.sender =
+        required(state.sender, "no sender address: fill in From Email id and run a scan, or set mail/sender");
+    mail.recipient = required(
+        state.recipient, "no recipient address: fill in To Email id and run a scan, or set mail/recipient");
+    refuseUnlessMailbox(mail.sender, "sender");
+    refuseUnlessMailbox(mail.recipient, "recipient");
+    const std::string attachment = readAttachment(report, settings.mailAttachmentLimit);
+    mail.message = reportMessage(mail.sender, mail.recipient, attachment, utf8FromPath(report.filename()));
+    return mail;
+}
+
+void deliverReportMail(const ReportMail& mail, const Settings& settings,
+                       const std::optional<std::string>& password) {
+    DeliveryValues values = deliveryValues(mail, settings, password);
     initialiseCurl();
-    ReportDelivery delivery(std::move(values), attachment);
+    ReportDelivery delivery(mail, std::move(values));
     delivery.deliver();
+}
+
+void checkDeliverySettings(const Settings& settings, const std::optional<std::string>& password) {
+    static_cast<void>(deliveryValues(ReportMail{}, settings, password));
+}
+
+void emailReport(const SurveyState& state, const Settings& settings, const std::filesystem::path& report) {
+    checkDeliverySettings(settings, state.passCode);
+    deliverReportMail(prepareReportMail(state, settings, report), settings, state.passCode);
 }
 
 } // namespace survey

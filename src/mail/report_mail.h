@@ -1,26 +1,56 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "core/errors.h"
 #include "core/settings.h"
+#include "mail/report_message.h"
 #include "survey/survey_state.h"
 
 namespace survey {
 
 /// A report mail that could not be built or delivered; the text says which step failed and never holds the
-/// password.
+/// password. A temporary failure (the server out of reach or silent, a 4xx reply) may pass by itself; a
+/// lasting one (a 5xx reply, a refused login, an untrusted certificate, a fault of the message) will not.
+/// Among the lasting ones, the server may have refused this message itself (its sender, recipient or
+/// content), which another message need not share.
 class MailError : public EnvironmentError {
 public:
-    using EnvironmentError::EnvironmentError;
+    enum class Kind { Lasting, Temporary, MessageRefused };
+    explicit MailError(const std::string& text, Kind kind = Kind::Lasting)
+        : EnvironmentError(text), kind_(kind) {}
+    bool temporary() const { return kind_ == Kind::Temporary; }
+    bool messageRefused() const { return kind_ == Kind::MessageRefused; }
+
+private:
+    Kind kind_;
 };
 
-/// Mails `profile.pdf` from the working folder to `state.recipient` through `settings.mailServer`, with
-/// STARTTLS, a verified certificate and a login as `state.sender` with `state.passCode`.
-/// Sender and recipient must each be one mailbox (see mailboxFault), and `profile.pdf` a regular file of at
-/// most `settings.mailAttachmentLimit` bytes; both are checked, the file read and the message built before
-/// any connection. Throws MailError (or SettingsError for an
-/// unusable mail setting) at the first failing step; nothing is retried and the message is sent at most once.
-void emailReport(const SurveyState& state, const Settings& settings);
+/// The file Send Report mails: the report of the survey's customer (`<customer folder>/<customer>.pdf`, as
+/// the last Profile Scan wrote it) when that file exists, otherwise `profile.pdf` in the working folder.
+std::filesystem::path reportToMail(const SurveyState& state);
+
+/// The mail of `report` (attached under its own file name) from `state.sender` to `state.recipient`, built
+/// without touching the network. Sender and recipient must each be one mailbox (see mailboxFault), and
+/// `report` a regular file of at most `settings.mailAttachmentLimit` bytes. Throws MailError otherwise.
+ReportMail prepareReportMail(const SurveyState& state, const Settings& settings,
+                             const std::filesystem::path& report);
+
+/// Checks, without touching the network, that a mail can be sent with `settings` and `password`: the server
+/// is configured and well formed and a password is given. Throws MailError or SettingsError otherwise.
+void checkDeliverySettings(const Settings& settings, const std::optional<std::string>& password);
+
+/// Sends `mail` through `settings.mailServer` over one connection, with STARTTLS, a verified certificate and
+/// a login as `settings.mailUser` (default: `mail.sender`) with `password`. Throws MailError (or
+/// SettingsError for an unusable mail setting) at the first failing step; the message is sent at most once.
+void deliverReportMail(const ReportMail& mail, const Settings& settings,
+                       const std::optional<std::string>& password);
+
+/// Prepares and delivers the mail of `report` (see prepareReportMail and deliverReportMail) with the
+/// password `state.passCode`; the server is checked and the message built before any connection.
+void emailReport(const SurveyState& state, const Settings& settings, const std::filesystem::path& report);
 
 } // namespace survey

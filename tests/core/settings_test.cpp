@@ -105,7 +105,7 @@ TEST(Settings, OptionalKeysTakeTheirWrittenDefaults) {
     EXPECT_EQ(s.disconnectPause.count(), 1000);
     EXPECT_EQ(s.joinPause.count(), 30000);
     EXPECT_TRUE(s.restoreNetwork);
-    EXPECT_EQ(s.mailAttachmentLimit, 25u << 20);
+    EXPECT_EQ(s.mailAttachmentLimit, 7u << 20);
     EXPECT_EQ(s.gnssGpsd, "localhost:2947");
     EXPECT_EQ(s.gnssWait.count(), 20000);
     EXPECT_EQ(s.gnssMaxErrorM, 50);

@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDateTime>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -133,7 +136,7 @@ protected:
     // Runs the action expecting a failure, and answers its description.
     static std::string failureOf(const SurveyState& state, const Settings& settings) {
         try {
-            emailReport(state, settings);
+            emailReport(state, settings, "profile.pdf");
         } catch (const std::exception& failure) {
             return failure.what();
         }
@@ -155,10 +158,10 @@ TEST_F(ReportMailTest, DeliversTheMessageAsTheServerReceivesIt) {
     const std::string bytes = someBytes(1000);
     writeProfile(bytes);
 
-    emailReport(state(), settingsFor(peer));
+    emailReport(state(), settingsFor(peer), "profile.pdf");
 
     const auto events = peer.events();
-    const std::vector<std::string> opening{"CONNECT", "EHLO", "STARTTLS", "EHLO", "AUTH CRAM-MD5", "AUTH-OK"};
+    const std::vector<std::string> opening{"CONNECT", "EHLO", "STARTTLS", "EHLO", "AUTH PLAIN", "AUTH-OK"};
     ASSERT_GE(events.size(), opening.size() + 3);
     EXPECT_TRUE(std::equal(opening.begin(), opening.end(), events.begin()))
         << ::testing::PrintToString(events);
@@ -170,12 +173,23 @@ TEST_F(ReportMailTest, DeliversTheMessageAsTheServerReceivesIt) {
     const auto messages = peer.messages();
     ASSERT_EQ(messages.size(), 1u);
     const Entity top = splitEntity(messages[0]);
-    EXPECT_EQ(headerNames(top.headers),
-              (std::vector<std::string>{"Content-Type", "MIME-Version", "From", "To", "Subject"}));
+    EXPECT_EQ(headerNames(top.headers), (std::vector<std::string>{"Content-Type", "MIME-Version", "From",
+                                                                  "To", "Subject", "Date", "Message-ID"}));
     EXPECT_EQ(top.headers.at(1).second, "1.0");
     EXPECT_EQ(top.headers.at(2).second, SmtpPeer::user);
     EXPECT_EQ(top.headers.at(3).second, kRecipient);
     EXPECT_EQ(top.headers.at(4).second, "Survey Report Attached");
+    // RFC 5322: day, date, time and the numeric offset; read back, it is this very minute.
+    const std::string date = top.headers.at(5).second;
+    EXPECT_TRUE(std::regex_match(date, std::regex(R"((Mon|Tue|Wed|Thu|Fri|Sat|Sun), \d{2} )"
+                                                  R"((Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) )"
+                                                  R"(\d{4} \d{2}:\d{2}:\d{2} [+-]\d{4})")))
+        << date;
+    const QDateTime sent = QDateTime::fromString(QString::fromStdString(date), Qt::RFC2822Date);
+    EXPECT_TRUE(sent.isValid()) << date;
+    EXPECT_LT(std::abs(sent.secsTo(QDateTime::currentDateTime())), 120) << date;
+    const std::string id = top.headers.at(6).second;
+    EXPECT_TRUE(std::regex_match(id, std::regex(R"(<[0-9a-f]{32}@example\.com>)"))) << id;
 
     const auto parts = bodyParts(top);
     ASSERT_EQ(parts.size(), 2u);
@@ -198,36 +212,60 @@ TEST_F(ReportMailTest, DeliversTheMessageAsTheServerReceivesIt) {
     EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(encoded)).toStdString(), bytes);
 }
 
-TEST_F(ReportMailTest, LoginFallsBackThroughTheAdvertisedMechanisms) {
+// This computer's fully-qualified name where it has one, else the literal of the local address (loopback
+// here).
+TEST_F(ReportMailTest, GreetsWithAFullyQualifiedNameOrAnAddressLiteral) {
+    SmtpPeer peer;
+    writeProfile("%PDF-1.3\n");
+    emailReport(state(), settingsFor(peer), "profile.pdf");
+    const auto names = peer.greetingNames();
+    ASSERT_EQ(names.size(), 2u) << "EHLO before and after STARTTLS";
+    EXPECT_EQ(names[0], names[1]);
+    const bool literal = names[0] == "[127.0.0.1]";
+    const bool qualified = names[0].find('.') != std::string::npos && names[0].front() != '[';
+    EXPECT_TRUE(literal || qualified) << names[0];
+}
+
+TEST_F(ReportMailTest, LoginTriesPlainThenLoginThenCramMd5OnlyWhereUnavailable) {
     struct Case {
         const char* name;
         std::string advertised;
-        std::string refused;
+        std::string refused;     // mechanisms that refuse the credentials (535)
+        std::string unavailable; // advertised mechanisms that answer 504 to AUTH
         const char* password;
         std::vector<std::string> attempts; // AUTH lines the server sees, in order
+        int connections;
         bool delivered;
     };
     const std::vector<Case> cases{
-        {"all accepted", "CRAM-MD5,PLAIN,LOGIN", "", SmtpPeer::password, {"AUTH CRAM-MD5"}, true},
-        {"CRAM-MD5 refused",
+        {"all offered", "CRAM-MD5,PLAIN,LOGIN", "", "", SmtpPeer::password, {"AUTH PLAIN"}, 1, true},
+        {"CRAM-MD5 would refuse: never tried",
          "CRAM-MD5,PLAIN,LOGIN",
          "CRAM-MD5",
+         "",
          SmtpPeer::password,
-         {"AUTH CRAM-MD5", "AUTH PLAIN"},
+         {"AUTH PLAIN"},
+         1,
          true},
-        {"only LOGIN accepted",
-         "CRAM-MD5,PLAIN,LOGIN",
-         "CRAM-MD5,PLAIN",
-         SmtpPeer::password,
-         {"AUTH CRAM-MD5", "AUTH PLAIN", "AUTH LOGIN"},
-         true},
-        {"only LOGIN advertised", "LOGIN", "", SmtpPeer::password, {"AUTH LOGIN"}, true},
-        {"wrong password",
+        {"only LOGIN offered", "LOGIN", "", "", SmtpPeer::password, {"AUTH LOGIN"}, 1, true},
+        {"only CRAM-MD5 offered", "CRAM-MD5", "", "", SmtpPeer::password, {"AUTH CRAM-MD5"}, 2, true},
+        {"PLAIN unavailable after all",
          "CRAM-MD5,PLAIN,LOGIN",
          "",
-         "wrong-guess",
-         {"AUTH CRAM-MD5", "AUTH PLAIN", "AUTH LOGIN"},
+         "PLAIN",
+         SmtpPeer::password,
+         {"AUTH PLAIN", "AUTH LOGIN"},
+         2,
+         true},
+        {"PLAIN refuses the credentials: no other try",
+         "CRAM-MD5,PLAIN,LOGIN",
+         "PLAIN",
+         "",
+         SmtpPeer::password,
+         {"AUTH PLAIN"},
+         1,
          false},
+        {"wrong password", "CRAM-MD5,PLAIN,LOGIN", "", "", "wrong-guess", {"AUTH PLAIN"}, 1, false},
     };
     writeProfile("%PDF-1.3\n");
     for (const Case& c : cases) {
@@ -235,28 +273,38 @@ TEST_F(ReportMailTest, LoginFallsBackThroughTheAdvertisedMechanisms) {
         SmtpPeer peer(peerWith([&](testing::PeerOptions& o) {
             o.mechanisms = c.advertised;
             o.refuse = c.refused;
+            o.unavailable = c.unavailable;
         }));
         SurveyState values = state();
         values.passCode = c.password;
         ::testing::internal::CaptureStderr();
         std::string failure;
         try {
-            emailReport(values, settingsFor(peer));
+            emailReport(values, settingsFor(peer), "profile.pdf");
         } catch (const MailError& error) {
             failure = error.what();
+            EXPECT_FALSE(error.temporary());
         }
         const std::string console = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(console, "");
         EXPECT_EQ(failure.empty(), c.delivered) << failure;
         EXPECT_EQ(failure.find(c.password), std::string::npos);
+        if (!c.delivered) {
+            EXPECT_NE(failure.find("refused the password or user name of crew@example.com: 535 5.7.8"),
+                      std::string::npos)
+                << failure;
+        }
 
+        const auto events = peer.events();
         std::vector<std::string> attempts;
-        for (const auto& event : peer.events())
+        for (const auto& event : events)
             if (event.rfind("AUTH ", 0) == 0)
                 attempts.push_back(event);
-        EXPECT_EQ(attempts, c.attempts) << ::testing::PrintToString(peer.events());
+        EXPECT_EQ(attempts, c.attempts) << ::testing::PrintToString(events);
+        EXPECT_EQ(std::count(events.begin(), events.end(), "CONNECT"), c.connections)
+            << ::testing::PrintToString(events);
         EXPECT_EQ(peer.messages().size(), c.delivered ? 1u : 0u);
-        EXPECT_EQ(contains(peer.events(), "MAIL"), c.delivered);
+        EXPECT_EQ(contains(events, "MAIL"), c.delivered);
     }
 }
 
@@ -283,6 +331,44 @@ TEST_F(ReportMailTest, NoCredentialsWithoutVerifiedTls) {
         EXPECT_FALSE(contains(events, "AUTH")) << ::testing::PrintToString(events);
         EXPECT_FALSE(contains(events, "MAIL"));
         EXPECT_TRUE(peer.messages().empty());
+    }
+}
+
+TEST_F(ReportMailTest, ImplicitTlsFromTheFirstByteWithTheSameChecks) {
+    writeProfile("%PDF-1.3\n");
+    for (const bool trusted : {true, false}) {
+        SCOPED_TRACE(trusted ? "trusted" : "untrusted certificate");
+        SmtpPeer peer(peerWith([&](testing::PeerOptions& o) {
+            o.implicitTls = true;
+            o.trustedCertificate = trusted;
+        }));
+        Settings settings = settingsFor(peer);
+        settings.mailServer = "smtps://localhost:" + std::to_string(peer.port());
+        if (trusted) {
+            emailReport(state(), settings, "profile.pdf");
+            EXPECT_EQ(peer.messages().size(), 1u);
+        } else {
+            EXPECT_NE(failureOf(state(), settings).find("could not be verified"), std::string::npos);
+        }
+        const auto events = peer.events();
+        EXPECT_FALSE(contains(events, "STARTTLS")) << ::testing::PrintToString(events);
+        EXPECT_EQ(contains(events, "AUTH"), trusted) << ::testing::PrintToString(events);
+    }
+}
+
+// Plain SMTP towards a port that expects TLS first: both sides wait for the other until the connect limit.
+TEST_F(ReportMailTest, AServerThatSaysNothingGetsTheImplicitTlsHint) {
+    writeProfile("%PDF-1.3\n");
+    SmtpPeer peer(peerWith([](testing::PeerOptions& o) { o.implicitTls = true; }));
+    try {
+        emailReport(state(), settingsFor(peer), "profile.pdf");
+        ADD_FAILURE() << "the report mail was expected to fail";
+    } catch (const MailError& error) {
+        EXPECT_NE(std::string(error.what())
+                      .find("sent no greeting within 20 s: is this an implicit-TLS port (use smtps://)?"),
+                  std::string::npos)
+            << error.what();
+        EXPECT_TRUE(error.temporary());
     }
 }
 
@@ -408,7 +494,7 @@ TEST_F(ReportMailTest, PasswordsFromTheSecretsFileReachTheServerUnchanged) {
         std::ofstream(work_.path() / "secrets.ini") << "[mail]\n" << c.line << "\n";
         std::filesystem::permissions(work_.path() / "secrets.ini", std::filesystem::perms::owner_read);
         const Settings settings = loadSettingsFile(work_.path() / "settings.ini");
-        EXPECT_NO_THROW(emailReport(initialSurveyState(settings), settings));
+        EXPECT_NO_THROW(emailReport(initialSurveyState(settings), settings, "profile.pdf"));
         EXPECT_EQ(peer.events().at(5), "AUTH-OK") << ::testing::PrintToString(peer.events());
         EXPECT_EQ(peer.messages().size(), 1u);
         std::filesystem::remove(work_.path() / "secrets.ini");
@@ -463,20 +549,24 @@ TEST(MailServerAddress, DefaultPortAndBracketsKeptForTheUrl) {
         std::string setting;
         std::string host;
         int port;
+        bool implicitTls;
     };
     const std::vector<Case> good{
-        {"smtp.example.com", "smtp.example.com", 587},
-        {"smtp.example.com:465", "smtp.example.com", 465},
-        {"[2001:db8::1]", "[2001:db8::1]", 587},
-        {"[2001:db8::1]:25", "[2001:db8::1]", 25},
+        {"smtp.example.com", "smtp.example.com", 587, false},
+        {"smtp.example.com:465", "smtp.example.com", 465, false},
+        {"[2001:db8::1]", "[2001:db8::1]", 587, false},
+        {"[2001:db8::1]:25", "[2001:db8::1]", 25, false},
+        {"smtps://smtp.example.com", "smtp.example.com", 465, true},
+        {"smtps://[2001:db8::1]:2465", "[2001:db8::1]", 2465, true},
     };
     for (const Case& c : good) {
         SCOPED_TRACE(c.setting);
         const MailServerAddress address = parseMailServer(c.setting);
         EXPECT_EQ(address.host, c.host);
         EXPECT_EQ(address.port, c.port);
+        EXPECT_EQ(address.implicitTls, c.implicitTls);
     }
-    for (const std::string bad : {"", "host:0", "2001:db8::1"}) {
+    for (const std::string bad : {"", "host:0", "2001:db8::1", "smtps://", "smtps://host:0"}) {
         SCOPED_TRACE(bad);
         try {
             parseMailServer(bad);

@@ -1,10 +1,13 @@
 // The send-report subcommand of the real executable against the loopback SMTP server.
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -55,6 +58,223 @@ TEST_F(SendReportCommand, SendsWithConfiguredValuesAndOverrides) {
               std::string::npos);
 }
 
+TEST_F(SendReportCommand, LogsInAsMailUserWhenSet) {
+    std::ofstream(work_.path() / "settings.ini", std::ios::app) << "user=" << SmtpPeer::user << "\n";
+    const ProgramRun run =
+        sendReport(work_.path(), {"--settings", "settings.ini", "--from", "site@example.org"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto events = peer_.events();
+    EXPECT_NE(std::find(events.begin(), events.end(), "AUTH-OK"), events.end())
+        << ::testing::PrintToString(events);
+    EXPECT_NE(std::find(events.begin(), events.end(),
+                        "MAIL FROM:<site@example.org> SIZE=" + std::to_string(peer_.messages().at(0).size())),
+              events.end())
+        << ::testing::PrintToString(events);
+}
+
+TEST_F(SendReportCommand, MailsTheNamedReportUnderItsOwnName) {
+    std::filesystem::create_directory(work_.path() / "Acme");
+    std::ofstream(work_.path() / "Acme" / "Acme.pdf", std::ios::binary) << "%PDF-1.4 Acme\n";
+    std::ofstream(work_.path() / "site 4.pdf", std::ios::binary) << "%PDF-1.4 site\n";
+    struct Case {
+        QStringList arguments;
+        std::string disposition;
+        std::string bytes;
+    };
+    const std::vector<Case> cases{
+        {{}, "attachment; filename= profile.pdf", "%PDF-1.3\n%%EOF\n"},
+        {{"--customer", "Acme"}, "attachment; filename= Acme.pdf", "%PDF-1.4 Acme\n"},
+        // A name that is no MIME token is percent-encoded (RFC 2231).
+        {{"--report", "site 4.pdf"}, "attachment; filename*=UTF-8''site%204.pdf", "%PDF-1.4 site\n"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.disposition);
+        const ProgramRun run =
+            sendReport(work_.path(), QStringList{"--settings", "settings.ini"} + c.arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const auto messages = peer_.messages();
+        ASSERT_EQ(messages.size(), i + 1);
+        const std::string header = "Content-Disposition: " + c.disposition + "\r\n\r\n";
+        const std::size_t body = messages[i].find(header);
+        ASSERT_NE(body, std::string::npos) << messages[i];
+        const std::size_t start = body + header.size();
+        QByteArray encoded =
+            QByteArray::fromStdString(messages[i].substr(start, messages[i].find("\r\n--", start) - start));
+        EXPECT_EQ(QByteArray::fromBase64(encoded.replace("\r\n", "")).toStdString(), c.bytes);
+    }
+}
+
+// The outbox as the program run by sendReport finds it.
+std::filesystem::path outboxOf(const std::filesystem::path& folder) {
+    return folder / "no-config" / "state" / "survey-form" / "outbox";
+}
+
+std::vector<std::filesystem::path> waitingIn(const std::filesystem::path& outbox) {
+    std::vector<std::filesystem::path> files;
+    if (std::filesystem::exists(outbox))
+        for (const auto& entry : std::filesystem::directory_iterator(outbox))
+            if (entry.path().extension() == ".mail")
+                files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string readAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeSettings(const std::filesystem::path& folder, int port) {
+    std::ofstream(folder / "settings.ini")
+        << "[unit]\nbackend=simulated\n[links]\nmap_base=https://maps.example.com\n"
+           "maker_url=https://www.example.com\n[mail]\nserver=localhost:"
+        << port << "\nsender=" << SmtpPeer::user
+        << "\nrecipient=desk@example.com\nca_file=" << testing::testCertificates().ca.string() << "\n";
+}
+
+TEST_F(SendReportCommand, AnUnreachableServerKeepsReportsThatGoOutLaterInOrder) {
+    int port = 0;
+    {
+        const SmtpPeer gone;
+        port = gone.port();
+    }
+    writeSettings(work_.path(), port);
+    std::ofstream(work_.path() / "first.pdf", std::ios::binary) << "%PDF-1.4 first\n";
+    std::ofstream(work_.path() / "second.pdf", std::ios::binary) << "%PDF-1.4 second\n";
+    const std::filesystem::path outbox = outboxOf(work_.path());
+
+    for (const char* name : {"first.pdf", "second.pdf"}) {
+        SCOPED_TRACE(name);
+        const ProgramRun run = sendReport(work_.path(), {"--settings", "settings.ini", "--report", name});
+        EXPECT_EQ(run.status, 75) << run.err;
+        const std::string waiting = name == std::string("first.pdf") ? "1" : "2";
+        EXPECT_NE(run.err.find("kept in the outbox (" + waiting +
+                               " waiting): it goes out with the next Send Report or "
+                               "`survey-form send-report --outbox`"),
+                  std::string::npos)
+            << run.err;
+    }
+    const auto kept = waitingIn(outbox);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(std::filesystem::status(outbox).permissions(), std::filesystem::perms::owner_all);
+    for (const auto& file : kept) {
+        EXPECT_EQ(std::filesystem::status(file).permissions() &
+                      (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+                  std::filesystem::perms::none);
+        const std::string text = readAll(file);
+        EXPECT_EQ(text.rfind(std::string("MAIL FROM:<") + SmtpPeer::user +
+                                 ">\r\nRCPT TO:<desk@example.com>\r\n"
+                                 "DATA\r\nContent-Type: multipart/mixed",
+                             0),
+                  0u)
+            << text.substr(0, 200);
+        EXPECT_EQ(text.find(SmtpPeer::password), std::string::npos);
+        EXPECT_EQ(text.find(QByteArray(SmtpPeer::password).toBase64().toStdString()), std::string::npos);
+    }
+
+    testing::PeerOptions back;
+    back.port = port;
+    const SmtpPeer server(back);
+    const ProgramRun sent = sendReport(work_.path(), {"--settings", "settings.ini", "--outbox"});
+    EXPECT_EQ(sent.status, 0) << sent.err;
+    EXPECT_TRUE(waitingIn(outbox).empty());
+    const ProgramRun again = sendReport(work_.path(), {"--settings", "settings.ini", "--outbox"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("nothing waiting"), std::string::npos) << again.out;
+
+    const auto messages = server.messages();
+    ASSERT_EQ(messages.size(), 2u) << "each waiting report goes out exactly once";
+    EXPECT_NE(messages[0].find("filename= first.pdf"), std::string::npos);
+    EXPECT_NE(messages[1].find("filename= second.pdf"), std::string::npos);
+}
+
+TEST_F(SendReportCommand, TheNextSendReportSendsWhatWaitsFirst) {
+    int port = 0;
+    {
+        const SmtpPeer gone;
+        port = gone.port();
+    }
+    writeSettings(work_.path(), port);
+    std::ofstream(work_.path() / "waiting.pdf", std::ios::binary) << "%PDF-1.4 waiting\n";
+    ASSERT_EQ(sendReport(work_.path(), {"--settings", "settings.ini", "--report", "waiting.pdf"}).status, 75);
+
+    testing::PeerOptions back;
+    back.port = port;
+    const SmtpPeer server(back);
+    const ProgramRun run = sendReport(work_.path(), {"--settings", "settings.ini"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto messages = server.messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].find("filename= waiting.pdf"), std::string::npos);
+    EXPECT_NE(messages[1].find("filename= profile.pdf"), std::string::npos);
+    EXPECT_TRUE(waitingIn(outboxOf(work_.path())).empty());
+}
+
+// Each refusal quotes the server with its step; a 4xx keeps the report for later (exit 75), a 5xx does not
+// (exit 1).
+TEST(SendReportRefusals, QuoteTheServerAndKeepOnlyWhatMayPass) {
+    struct Case {
+        const char* name;
+        std::function<void(testing::PeerOptions&)> script;
+        int status;
+        std::string says;
+        bool afterLogin = true;
+    };
+    const std::vector<Case> cases{
+        {"greylisted recipient",
+         [](auto& o) {
+             o.replies["RCPT"] = "450 4.2.0 <desk@example.com>: Greylisted, try again in 300 seconds";
+         },
+         75,
+         "refused the recipient desk@example.com: 450 4.2.0 <desk@example.com>: Greylisted, try again in 300 "
+         "seconds"},
+        {"unknown recipient", [](auto& o) { o.replies["RCPT"] = "550 5.1.1 user unknown"; }, 1,
+         "refused the recipient desk@example.com: 550 5.1.1 user unknown"},
+        {"too many connections", [](auto& o) { o.greeting = "421 4.7.0 too many connections from you"; }, 75,
+         "refused the connection at its greeting: 421 4.7.0 too many connections from you", false},
+        {"login failing for now",
+         [](auto& o) { o.replies["AUTH"] = "454 4.7.0 Temporary authentication failure"; }, 75,
+         "refused the login of crew@example.com: 454 4.7.0 Temporary authentication failure", false},
+        {"sender refused",
+         [](auto& o) { o.replies["MAIL"] = "553 5.7.1 Sender address rejected: not owned by user"; }, 1,
+         "refused the sender crew@example.com: 553 5.7.1 Sender address rejected: not owned by user"},
+        {"message too big after the data",
+         [](auto& o) { o.replies["DATA"] = "552 5.3.4 Error: message file too big"; }, 1,
+         "refused the message as too large"},
+        {"message refused after the data", [](auto& o) { o.replies["DATA"] = "554 5.7.1 Rejected as spam"; },
+         1, "refused the message: 554 5.7.1 Rejected as spam"},
+        {"announced size exceeded", [](auto& o) { o.sizeLimit = 300; }, 1,
+         "it announced a limit of 300 bytes): 552"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir work;
+        testing::PeerOptions options;
+        c.script(options);
+        const SmtpPeer peer(options);
+        writeSettings(work.path(), peer.port());
+        std::ofstream(work.path() / "secrets.ini") << "[mail]\npassword=" << SmtpPeer::password << "\n";
+        std::filesystem::permissions(work.path() / "secrets.ini", std::filesystem::perms::owner_read);
+        std::ofstream(work.path() / "profile.pdf", std::ios::binary) << "%PDF-1.3\n%%EOF\n";
+
+        const ProgramRun run = sendReport(work.path(), {"--settings", "settings.ini"});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(waitingIn(outboxOf(work.path())).size(), c.status == 75 ? 1u : 0u);
+        const auto events = peer.events();
+        EXPECT_EQ(std::count(events.begin(), events.end(), "CONNECT"), 1) << ::testing::PrintToString(events);
+        EXPECT_LE(std::count_if(events.begin(), events.end(),
+                                [](const std::string& e) { return e.rfind("AUTH ", 0) == 0; }),
+                  1);
+        EXPECT_TRUE(peer.messages().empty());
+        // A refusal after the login is answered with QUIT; curl drops a connection whose login failed.
+        if (c.afterLogin) {
+            EXPECT_EQ(events.back(), "QUIT") << ::testing::PrintToString(events);
+        }
+    }
+}
+
 TEST_F(SendReportCommand, FailuresExitWithTheirDescription) {
     struct Case {
         const char* name;
@@ -67,6 +287,14 @@ TEST_F(SendReportCommand, FailuresExitWithTheirDescription) {
          [](const auto& dir) { std::filesystem::remove(dir / "profile.pdf"); },
          {"--settings", "settings.ini"},
          "profile.pdf"},
+        {"no report of that customer",
+         [](const auto&) {},
+         {"--settings", "settings.ini", "--customer", "Nobody"},
+         "Nobody.pdf"},
+        {"named report is a folder",
+         [](const auto& dir) { std::filesystem::create_directory(dir / "reports"); },
+         {"--settings", "settings.ini", "--report", "reports"},
+         "reports: it is a folder"},
         {"secrets readable by the group",
          [](const auto& dir) {
              std::filesystem::permissions(dir / "secrets.ini", std::filesystem::perms::group_read,

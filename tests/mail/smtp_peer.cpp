@@ -85,7 +85,17 @@ SmtpPeer::SmtpPeer(const PeerOptions& options) {
         // One argument, so that a password beginning with '-' stays a value.
         QString::fromStdString("--password=" + options.password), "--mechanisms",
         QString::fromStdString(options.mechanisms), "--refuse", QString::fromStdString(options.refuse)};
-    if (options.starttls) {
+    arguments << "--unavailable" << QString::fromStdString(options.unavailable) << "--port"
+              << QString::number(options.port) << "--size" << QString::number(options.sizeLimit);
+    for (const auto& [step, reply] : options.replies)
+        arguments << QString::fromStdString("--reply=" + step + "=" + reply);
+    if (!options.greeting.empty())
+        arguments << QString::fromStdString("--greeting=" + options.greeting);
+    if (options.silent)
+        arguments << "--silent";
+    if (options.implicitTls)
+        arguments << "--implicit-tls";
+    if (options.starttls || options.implicitTls) {
         const TestCertificates& certificates = testCertificates();
         const auto& cert = options.trustedCertificate ? certificates.serverCert : certificates.rogueCert;
         const auto& key = options.trustedCertificate ? certificates.serverKey : certificates.rogueKey;
@@ -128,6 +138,10 @@ bool SmtpPeer::waitForEvent(const std::string& event, int milliseconds) const {
         QThread::msleep(20);
     } while (timer.elapsed() < milliseconds);
     return false;
+}
+
+std::vector<std::string> SmtpPeer::greetingNames() const {
+    return lines(readFile(folder_.path() / "greeting-names.log"));
 }
 
 std::vector<std::string> SmtpPeer::messages() const {

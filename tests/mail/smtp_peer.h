@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,16 @@ struct PeerOptions {
     bool trustedCertificate = true;
     std::string mechanisms = "CRAM-MD5,PLAIN,LOGIN"; // advertised after STARTTLS
     std::string refuse;                              // mechanisms that refuse even good credentials
+    std::string unavailable;                         // advertised mechanisms that answer 504 all the same
     bool noAuth = false;                             // advertise no AUTH and take mail without a login
     std::string password = "n0t-in-any-output";      // the only password the server accepts for `user`
+    std::map<std::string, std::string> replies;      // "AUTH", "MAIL", "RCPT" or "DATA" (after the data): the
+                                                     // reply given instead of the usual one
+    std::string greeting;                            // a refusal answered to every connection instead of 220
+    bool silent = false;                             // accept connections and never answer
+    bool implicitTls = false;                        // TLS from the first byte, no STARTTLS
+    long sizeLimit = 0;                              // the SIZE announced and enforced; 0: the default
+    int port = 0;                                    // 0: any free port
 };
 
 /// A real SMTP server on 127.0.0.1 (tests/mail/smtp_peer.py under the system's Python with aiosmtpd).
@@ -47,6 +56,8 @@ public:
     std::vector<std::string> events() const;
     /// Whether `event` appears in the log within `milliseconds`.
     bool waitForEvent(const std::string& event, int milliseconds) const;
+    /// The names the client gave in its EHLO commands, in order.
+    std::vector<std::string> greetingNames() const;
     /// The messages accepted so far, byte for byte as received.
     std::vector<std::string> messages() const;
 

@@ -29,19 +29,53 @@ def parse_options():
     parser.add_argument("--mechanisms", default=",".join(ALL_MECHANISMS), help="mechanisms to advertise")
     parser.add_argument("--refuse", default="", help="mechanisms that refuse even good credentials")
     parser.add_argument("--no-auth", action="store_true", help="advertise no AUTH and accept mail without it")
+    parser.add_argument("--unavailable", default="", help="advertised mechanisms that answer 504 all the same")
+    parser.add_argument("--reply", action="append", default=[],
+                        help="STEP=TEXT: the reply to AUTH, MAIL, RCPT or DATA (after the data) instead of the usual")
+    parser.add_argument("--greeting", help="a refusal sent to every connection instead of the greeting")
+    parser.add_argument("--silent", action="store_true", help="accept connections and never answer")
+    parser.add_argument("--implicit-tls", action="store_true", help="TLS from the first byte instead of STARTTLS")
+    parser.add_argument("--size", type=int, default=0, help="the SIZE limit to announce and enforce")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--stall-after-data", action="store_true", help="take the data and never answer it")
     return parser.parse_args()
 
 
 class Recorder:
-    def __init__(self, folder):
+    def __init__(self, folder, replies, stall=False):
         self.folder = folder
+        self.replies = replies
+        self.stall = stall
         self.messages = 0
 
     def note(self, line):
         with open(os.path.join(self.folder, "events.log"), "a", encoding="utf-8") as log:
             log.write(line + "\n")
 
+    async def handle_AUTH(self, server, session, envelope, args):
+        return self.replies.get("AUTH", MISSING)
+
+    async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        if "MAIL" in self.replies:
+            return self.replies["MAIL"]
+        envelope.mail_from = address
+        envelope.mail_options.extend(mail_options)
+        return "250 OK"
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if "RCPT" in self.replies:
+            return self.replies["RCPT"]
+        envelope.rcpt_tos.append(address)
+        envelope.rcpt_options.extend(rcpt_options)
+        return "250 OK"
+
     async def handle_DATA(self, server, session, envelope):
+        if self.stall:
+            self.note("DATA")
+            await asyncio.sleep(3600)
+        if "DATA" in self.replies:
+            self.note("DATA")
+            return self.replies["DATA"]
         self.messages += 1
         with open(os.path.join(self.folder, f"message-{self.messages}.eml"), "wb") as message:
             message.write(envelope.original_content)
@@ -68,6 +102,8 @@ class Peer(SMTP):
 
     async def smtp_EHLO(self, hostname):
         self.recorder.note("EHLO")
+        with open(os.path.join(self.recorder.folder, "greeting-names.log"), "a", encoding="utf-8") as log:
+            log.write((hostname or "") + "\n")
         await super().smtp_EHLO(hostname)
 
     async def smtp_STARTTLS(self, arg):
@@ -75,7 +111,12 @@ class Peer(SMTP):
         await super().smtp_STARTTLS(arg)
 
     async def smtp_AUTH(self, arg):
-        self.recorder.note("AUTH " + (arg or "").split(" ")[0].upper())
+        mechanism = (arg or "").split(" ")[0].upper()
+        self.recorder.note("AUTH " + mechanism)
+        if mechanism in self.options.unavailable.split(","):
+            await self.push("504 5.5.4 Unrecognized authentication type")
+            self.recorder.note("AUTH-UNAVAILABLE")
+            return
         await super().smtp_AUTH(arg)
         self.recorder.note("AUTH-OK" if self.session.authenticated else "AUTH-REFUSED")
 
@@ -111,6 +152,20 @@ def authenticator(options):
     return check
 
 
+class Refusal(asyncio.Protocol):
+    """Answers every connection with one line and closes it; or, without a line, never answers."""
+
+    def __init__(self, recorder, line):
+        self.recorder = recorder
+        self.line = line
+
+    def connection_made(self, transport):
+        self.recorder.note("CONNECT")
+        if self.line:
+            transport.write(self.line.encode() + b"\r\n")
+            transport.close()
+
+
 def tls_context(options):
     if not options.cert:
         return None
@@ -121,17 +176,23 @@ def tls_context(options):
 
 async def serve(options):
     loop = asyncio.get_running_loop()
-    recorder = NoAuthRecorder(options.folder) if options.no_auth else Recorder(options.folder)
+    replies = dict(reply.split("=", 1) for reply in options.reply)
+    recorder = (NoAuthRecorder if options.no_auth else Recorder)(options.folder, replies, options.stall_after_data)
     context = tls_context(options)
+    starttls = context is not None and not options.implicit_tls
     advertised = [m for m in options.mechanisms.split(",") if m]
+    limits = {"data_size_limit": options.size} if options.size else {}
 
     def protocol():
-        return Peer(recorder, options, loop=loop, hostname="localhost", tls_context=context,
-                    require_starttls=context is not None, auth_required=not options.no_auth,
-                    auth_require_tls=context is not None, authenticator=authenticator(options),
-                    auth_exclude_mechanism=[m for m in ALL_MECHANISMS if m not in advertised])
+        if options.greeting or options.silent:
+            return Refusal(recorder, options.greeting)
+        return Peer(recorder, options, loop=loop, hostname="localhost", tls_context=context if starttls else None,
+                    require_starttls=starttls, auth_required=not options.no_auth,
+                    auth_require_tls=starttls, authenticator=authenticator(options),
+                    auth_exclude_mechanism=[m for m in ALL_MECHANISMS if m not in advertised], **limits)
 
-    server = await loop.create_server(protocol, "127.0.0.1", 0)
+    server = await loop.create_server(protocol, "127.0.0.1", options.port,
+                                      ssl=context if options.implicit_tls else None)
     print(server.sockets[0].getsockname()[1], flush=True)
     await loop.run_in_executor(None, sys.stdin.read)
     server.close()

@@ -19,13 +19,15 @@ struct ProgramRun {
 };
 
 /// Runs the survey-form executable in `workingFolder` with `arguments`. XDG_CONFIG_HOME points at
-/// `configHome`, so no settings file of the machine's user is read.
+/// `configHome` and XDG_STATE_HOME at its subfolder "state", so no settings file and no state (such as the
+/// outbox) of the machine's user is read or touched.
 inline ProgramRun runSurveyForm(const std::filesystem::path& workingFolder, const QStringList& arguments,
                                 const std::filesystem::path& configHome) {
     QProcess process;
     process.setWorkingDirectory(QString::fromStdString(workingFolder.string()));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString(configHome.string()));
+    environment.insert("XDG_STATE_HOME", QString::fromStdString((configHome / "state").string()));
     process.setProcessEnvironment(environment);
     process.start(SURVEY_FORM_EXECUTABLE, arguments);
     const bool finished = process.waitForFinished(60000);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+#include "core/settings.h"
+#include "mail/outbox.h"
+#include "mail/report_mail.h"
+#include "survey/survey_state.h"
+
+namespace survey {
+
+/// A report that could not go out yet and now waits in the outbox. The text gives the reason, then
+/// "kept in the outbox (N waiting): it goes out with the next Send Report or `survey-form send-report
+/// --outbox`".
+class ReportKept : public MailError {
+public:
+    ReportKept(const std::string& reason, std::size_t waiting);
+    std::size_t waiting() const { return waiting_; }
+
+private:
+    std::size_t waiting_;
+};
+
+/// How a Send Report ended when it ended well.
+struct SendReportOutcome {
+    std::size_t sentFromOutbox = 0; // waiting reports that went out first
+};
+
+/// Send Report: first the reports waiting in `outbox`, oldest first, each removed only once the server has
+/// accepted its data; then the mail of `report` (see prepareReportMail). The server and the password
+/// (`state.passCode`) are those of now for every report; sender, recipient and attachment of a waiting one
+/// those of the moment it was kept. Everything is checked before any connection.
+/// A failure that may pass keeps the report (and leaves what waits) in the outbox and throws ReportKept. A
+/// lasting failure throws MailError and keeps nothing new; a waiting report whose sender, recipient or
+/// message the server refused for good leaves the outbox, and the text names it.
+SendReportOutcome sendReport(const SurveyState& state, const Settings& settings,
+                             const std::filesystem::path& report, Outbox& outbox);
+
+/// Sends only what waits in `outbox`, as sendReport does before its own report. Returns how many went out.
+std::size_t sendWaitingReports(const SurveyState& state, const Settings& settings, Outbox& outbox);
+
+/// "N reports waiting in the outbox" ("1 report waiting ..." for one).
+std::string waitingReportsText(std::size_t waiting);
+
+} // namespace survey

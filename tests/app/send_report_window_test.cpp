@@ -1,0 +1,102 @@
+// Send Report in the real window after a Profile Scan, against the loopback SMTP server.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QTest>
+
+#include <fstream>
+#include <string>
+
+#include "end_to_end_fixture.h"
+#include "mail/outbox.h"
+#include "mail/smtp_peer.h"
+
+namespace survey {
+namespace {
+
+using testing::SmtpPeer;
+
+// The server must listen, and the user's state folder (with the outbox) be a temporary one, before the
+// window starts.
+struct PeerFirst {
+    PeerFirst() { qputenv("XDG_STATE_HOME", QByteArray::fromStdString(state.path().string())); }
+    ~PeerFirst() { qunsetenv("XDG_STATE_HOME"); }
+    PeerFirst(const PeerFirst&) = delete;
+    PeerFirst& operator=(const PeerFirst&) = delete;
+
+    testing::TempDir state;
+    SmtpPeer peer{[] {
+        testing::PeerOptions options;
+        options.password = "pass word"; // what fillForm types as the Pass Code
+        return options;
+    }()};
+};
+
+// As PeerFirst, with one report already waiting in the outbox.
+struct ReportWaitingFirst : PeerFirst {
+    ReportWaitingFirst() {
+        Outbox(Outbox::userOutbox())
+            .keep(ReportMail{"crew@example.com", "office@example.com",
+                             "Subject: waiting\r\n\r\nkept while the server was away\r\n"});
+    }
+};
+
+std::string mailSettings(const SmtpPeer& peer) {
+    return std::string(settingsText) + "[mail]\nserver=localhost:" + std::to_string(peer.port()) +
+           "\nca_file=" + testing::testCertificates().ca.string() + "\n";
+}
+
+template <typename First> class MailWindow : protected First, public EndToEnd {
+protected:
+    MailWindow() : EndToEnd(mailSettings(First::peer)) {}
+    SmtpPeer& server() { return First::peer; }
+};
+using SendReportWindow = MailWindow<PeerFirst>;
+using WindowWithAWaitingReport = MailWindow<ReportWaitingFirst>;
+
+TEST_F(SendReportWindow, MailsTheReportTheScanJustWrote) {
+    fillForm();
+    scanClosingFigures([] {}, [] {});
+    ASSERT_TRUE(fs::is_regular_file(customerFolder() / "Acme.pdf"));
+
+    QTest::mouseClick(button("email"), Qt::LeftButton);
+
+    EXPECT_EQ(status().toStdString(),
+              "Report " + (fs::path("Acme") / "Acme.pdf").string() + " sent to office@example.com");
+    const auto messages = server().messages();
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string& message = messages[0];
+    const std::string disposition = "Content-Disposition: attachment; filename= Acme.pdf\r\n\r\n";
+    const std::size_t body = message.find(disposition);
+    ASSERT_NE(body, std::string::npos) << message.substr(0, 2000);
+    const std::size_t start = body + disposition.size();
+    const std::size_t end = message.find("\r\n--", start);
+    QByteArray encoded = QByteArray::fromStdString(message.substr(start, end - start));
+    encoded.replace("\r\n", "");
+    EXPECT_EQ(QByteArray::fromBase64(encoded).toStdString(), readFile(customerFolder() / "Acme.pdf"));
+}
+
+TEST_F(WindowWithAWaitingReport, TheStatusLineCountsWaitingReportsUntilTheyAreSent) {
+    EXPECT_EQ(status().toStdString(), "1 report waiting in the outbox");
+    context_->state().sender = "crew@example.com";
+    context_->state().recipient = "office@example.com";
+    context_->state().passCode = "pass word";
+
+    // No report to attach: nothing goes out, and the report keeps waiting.
+    QTest::mouseClick(button("email"), Qt::LeftButton);
+    EXPECT_NE(status().toStdString().find("profile.pdf"), std::string::npos) << status().toStdString();
+    EXPECT_TRUE(status().endsWith(" · 1 report waiting in the outbox")) << status().toStdString();
+    EXPECT_TRUE(server().messages().empty());
+
+    std::ofstream("profile.pdf", std::ios::binary) << "%PDF-1.4\n";
+    QTest::mouseClick(button("email"), Qt::LeftButton);
+    EXPECT_EQ(status().toStdString(),
+              "Report profile.pdf sent to office@example.com, after 1 from the outbox");
+    const auto messages = server().messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].find("kept while the server was away"), std::string::npos);
+    EXPECT_EQ(Outbox(Outbox::userOutbox()).waiting(), 0u);
+}
+
+} // namespace
+} // namespace survey
