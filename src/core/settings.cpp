@@ -10,7 +10,7 @@
 #include "bounded_file.h"
 #include "host_port.h"
 #include "ini_text.h"
-#include "mail/mailbox.h"
+#include "core/mailbox.h"
 #include "number_parsing.h"
 #include "owner_only_file.h"
 #include "user_folders.h"

@@ -9,7 +9,7 @@
 #include "core/errors.h"
 #include "core/user_folders.h"
 #include "core/utf8_path.h"
-#include "mail/mailbox.h"
+#include "core/mailbox.h"
 
 namespace survey {
 

@@ -17,7 +17,7 @@
 #include "core/utf8_path.h"
 #include "mail/greeting_name.h"
 #include "mail/mail_server_address.h"
-#include "mail/mailbox.h"
+#include "core/mailbox.h"
 #include "mail/pdf_attachment.h"
 #include "mail/smtp_transcript.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "mail/mail_server_address.h"
-#include "mail/mailbox.h"
+#include "core/mailbox.h"
 #include "mail/report_mail.h"
 #include "smtp_peer.h"
 #include "support/temp_dir.h"
