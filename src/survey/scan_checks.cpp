@@ -48,6 +48,8 @@ std::optional<std::string> customerNameProblem(std::string_view name, std::size_
         return "'" + std::string(name) + "' cannot be used as a folder name";
     if (name.find('/') != std::string_view::npos)
         return "contains '/'; it must name a single folder in the working folder";
+    if (auto problem = windowsNameProblem(name, "folder"))
+        return problem;
     if (auto problem = reportTextProblem(name))
         return problem;
     const std::size_t longest = nameLimit > derivedNameExtra ? nameLimit - derivedNameExtra : 0;
