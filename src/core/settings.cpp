@@ -131,7 +131,7 @@ struct SettingKey {
 constexpr std::int64_t longestPauseMs = 3'600'000;
 
 /// Every key, in the order the values are read: a key's check may rely on the keys before it.
-const std::array<SettingKey, 18> settingKeys{{
+const std::array<SettingKey, 20> settingKeys{{
     {"survey/default_surveyor", false,
      [](const IniValues& ini, const std::string& key, Settings& s) { s.defaultSurveyor = ini.text(key); }},
     {"unit/backend", false,
@@ -178,6 +178,13 @@ const std::array<SettingKey, 18> settingKeys{{
      [](const IniValues& ini, const std::string& key, Settings& s) {
          if (auto gpsd = ini.text(key))
              s.gnssGpsd = *gpsd;
+     }},
+    {"gnss/nmea", false,
+     [](const IniValues& ini, const std::string& key, Settings& s) { s.gnssNmea = ini.text(key); }},
+    {"gnss/nmea_baud", false,
+     [](const IniValues& ini, const std::string& key, Settings& s) {
+         if (auto baud = ini.wholeNumber(key, 1200, 921600))
+             s.gnssNmeaBaud = static_cast<int>(*baud);
      }},
     {"gnss/wait_s", false,
      [](const IniValues& ini, const std::string& key, Settings& s) {
