@@ -45,6 +45,13 @@ bool isTemporaryName(std::string_view name, std::optional<std::string_view> fina
 /// A fresh name for a temporary of the final file `finalName`: ".finalName.tmp-" and six random characters.
 std::string temporaryNameFor(std::string_view finalName);
 
+/// Why Windows cannot hold a file or folder named `name` (a bare name, UTF-8), or no value when it can; the
+/// same rule on every platform, so that what one computer writes another can unpack. Refused: the
+/// characters < > : " / \ | ? * and control characters, a name that ends in a dot or a blank, and the
+/// device names CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 in any case and with any extension.
+/// `kind` ("folder", "file") names what `name` becomes; the answer says which character or name and why.
+std::optional<std::string> windowsNameProblem(std::string_view name, std::string_view kind);
+
 /// The lock file of `name` in `folder`: folder/.name.lock.
 std::filesystem::path lockFilePath(const std::filesystem::path& folder, const std::string& name);
 

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "bounded_file.h"
+#include "core/mailbox.h"
 #include "host_port.h"
 #include "ini_text.h"
-#include "core/mailbox.h"
 #include "number_parsing.h"
 #include "owner_only_file.h"
 #include "user_folders.h"
@@ -255,6 +255,13 @@ const auto settingKeys = std::to_array<SettingKey>({
      [](const IniValues& ini, const std::string& key, Settings& s) {
          if (auto gpsd = ini.hostAndPort(key))
              s.gnssGpsd = *gpsd;
+     }},
+    {"gnss/nmea", false,
+     [](const IniValues& ini, const std::string& key, Settings& s) { s.gnssNmea = ini.text(key); }},
+    {"gnss/nmea_baud", false,
+     [](const IniValues& ini, const std::string& key, Settings& s) {
+         if (auto baud = ini.wholeNumber(key, 1200, 921600))
+             s.gnssNmeaBaud = static_cast<int>(*baud);
      }},
     {"gnss/wait_s", false,
      [](const IniValues& ini, const std::string& key, Settings& s) {

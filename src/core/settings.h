@@ -54,6 +54,8 @@ struct Settings {
     std::optional<std::string> mailPassword; // secret mail/password
 
     std::string gnssGpsd = "localhost:2947";   // gnss/gpsd: host[:port] of the gpsd daemon
+    std::optional<std::string> gnssNmea;       // gnss/nmea: serial port or tcp://host:port of NMEA sentences
+    int gnssNmeaBaud = 4800;                   // gnss/nmea_baud, 1200 to 921600: the serial port's speed
     std::chrono::milliseconds gnssWait{20000}; // gnss/wait_s, 1 to 600: longest wait for a fix
     double gnssMaxErrorM = 50;                 // gnss/max_error_m, 1 to 10000: largest horizontal error taken
 };

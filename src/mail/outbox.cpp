@@ -7,9 +7,9 @@
 #include <system_error>
 
 #include "core/errors.h"
+#include "core/mailbox.h"
 #include "core/user_folders.h"
 #include "core/utf8_path.h"
-#include "core/mailbox.h"
 
 namespace survey {
 

@@ -35,9 +35,10 @@ bool runProfileScan(SurveyState& state, FormView& form, ScanServices& services) 
         form.showError(emptyFormMessage);
         return false;
     }
-    MapsHeadStart mapsHeadStart;
     readFormEntries(form, state);
     const ExclusiveLock customerLock = customerFolderStep(state, form, services.settings);
+    // Started once the entries are taken: a refused entry ends the scan before any worker thread exists.
+    MapsHeadStart mapsHeadStart;
     CsvRowWriter profileRows = openProfileFile(profileFilePath(*state.customerFolder, *state.customer));
     runDepthStep(state, form, services.random, [&] { checkUnit(form, services); });
     // Input is held back during a scan, so the form is still filled; the completeness check's focus move

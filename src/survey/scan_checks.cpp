@@ -72,6 +72,8 @@ std::optional<std::string> customerNameProblem(std::string_view name, std::size_
         return "'" + std::string(name) + "' cannot be used as a folder name";
     if (name.find('/') != std::string_view::npos)
         return "contains '/'; it must name a single folder in the working folder";
+    if (auto problem = windowsNameProblem(name, "folder"))
+        return problem;
     if (auto problem = reportTextProblem(name))
         return problem;
     const std::size_t longest = nameLimit > derivedNameExtra ? nameLimit - derivedNameExtra : 0;
@@ -137,8 +139,8 @@ std::optional<std::string> longitudeProblem(double longitude) {
 void checkScanInputs(const SurveyState& state, const Settings& settings,
                      const std::filesystem::path& workingFolder) {
     if (state.customer) {
-        refuse("Customer Name", customerNameProblem(*state.customer, fileNameLimit(workingFolder)));
         refuse("Customer Name", customerNameBlankProblem(*state.customer));
+        refuse("Customer Name", customerNameProblem(*state.customer, fileNameLimit(workingFolder)));
     }
     if (state.surveyor)
         refuse("Surveyor Name", reportTextProblem(*state.surveyor));

@@ -34,8 +34,9 @@ std::optional<std::string> reportTextProblem(std::string_view text);
 
 /// Why `name` cannot be a customer name, or no value when it can. A customer name names one folder in
 /// the working folder and, with at most `derivedNameExtra` bytes more, the files in and beside it, and it
-/// is printed in the report: it must not be empty, "." or "..", hold a "/", fail `reportTextProblem`, or
-/// be longer than `nameLimit` - `derivedNameExtra` bytes.
+/// is printed in the report: it must not be empty, "." or "..", hold a "/", be a name that Windows cannot
+/// hold (`windowsNameProblem`), fail `reportTextProblem`, or be longer than `nameLimit` - `derivedNameExtra`
+/// bytes.
 std::optional<std::string> customerNameProblem(std::string_view name, std::size_t nameLimit);
 
 /// Why `name` cannot be a customer name for its blanks, or no value when it can: a name of blanks only, or

@@ -126,6 +126,30 @@ TEST(HostileEntries, UnusableEntriesAreRefusedBeforeTheUnitsWaits) {
     }
 }
 
+// Customer names that Windows cannot hold are refused through the real executable before the customer
+// folder, its lock file or the archive exist; the whole rule is tabled in the file-system tests.
+TEST(HostileEntries, CustomerNamesWindowsCannotHoldAreRefusedBeforeAnythingIsWritten) {
+    const Case cases[] = {
+        {"trailing dot", {"--customer", "Trail."}, 1, "Customer Name ends in a dot"},
+        {"drive colon", {"--customer", "A:B"}, 1, "Customer Name holds ':'"},
+        {"device name", {"--customer", "CON"}, 1, "Windows cannot hold a folder named CON"},
+        {"device name with an extension", {"--customer", "nul.txt"}, 1, "folder named nul.txt"},
+        {"question mark", {"--customer", "Q?x"}, 1, "holds '?'"},
+        {"backslash", {"--customer", "back\\slash"}, 1, "holds '\\'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        const fs::path work = dir.path() / "work";
+        fs::create_directories(work);
+        const testing::ProgramRun run = testing::runSurveyForm(
+            work, QStringList{"scan"} + c.arguments + QStringList{"--depth", "300"}, dir.path() / "config");
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.errPart), std::string::npos) << run.err;
+        EXPECT_EQ(entriesIn(work), 0u) << "the refused scan wrote into the working folder";
+    }
+}
+
 // Every whole number is a depth range the scan either draws or refuses with its cause; none crashes it.
 TEST(HostileEntries, EveryDepthRangeEndsWithMapsOrADescribedFailure) {
     struct DepthCase {

@@ -39,6 +39,66 @@ std::set<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
+// One table for every platform: a name refused here is refused on Linux too, so that an archive made
+// anywhere unpacks on Windows.
+TEST(WindowsNames, TheReservedCharactersTrailingDotsAndBlanksAndDeviceNamesAreRefused) {
+    struct Case {
+        std::string name;
+        const char* problem; // part of the answer; nullptr when the name is accepted
+    };
+    const Case cases[] = {
+        {"Acme", nullptr},
+        {"Acme Ltd.x", nullptr},
+        {"Conrad", nullptr},
+        {"COM10", nullptr},
+        {"LPT0", nullptr},
+        {"CONSOLE.txt", nullptr},
+        {".acme", nullptr},
+        {"Zo\u00EB", nullptr},
+        {"a<b", "holds '<' (byte 2), which Windows cannot hold in a folder name"},
+        {"a>b", "'>'"},
+        {"A:B", "holds ':' (byte 2)"},
+        {"say \"hi\"", "'\"'"},
+        {"a/b", "'/'"},
+        {"back\\slash", "'\\'"},
+        {"a|b", "'|'"},
+        {"Q?x", "holds '?'"},
+        {"a*", "'*'"},
+        {"tab\tname", "the control character U+0009 (byte 4)"},
+        {std::string("nul\0byte", 8), "the control character U+0000"},
+        {"del\x7f", "U+007F"},
+        {"Trail.", "ends in a dot"},
+        {"Acme..", "ends in a dot"},
+        {"Trail ", "ends in a blank"},
+        {" ", "ends in a blank"},
+        {"CON", "Windows cannot hold a folder named CON"},
+        {"con", "Windows cannot hold a folder named con"},
+        {"Prn", "named Prn"},
+        {"AUX", "named AUX"},
+        {"NUL", "named NUL"},
+        {"nul.txt", "begins with the device name nul: Windows cannot hold a folder named nul.txt"},
+        {"CON.tar.gz", "device name CON"},
+        {"CON .txt", "device name CON"},
+        {"COM1", "named COM1"},
+        {"com9.log", "device name com9"},
+        {"LPT1", "named LPT1"},
+        {"lpt9", "named lpt9"},
+        {"COM\u00B9", "names a device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<std::string> answer = windowsNameProblem(c.name, "folder");
+        if (!c.problem) {
+            EXPECT_FALSE(answer.has_value()) << *answer;
+        } else {
+            ASSERT_TRUE(answer.has_value());
+            EXPECT_NE(answer->find(c.problem), std::string::npos) << *answer;
+        }
+    }
+    EXPECT_NE(windowsNameProblem("PRN.csv", "file")->find("cannot hold a file named PRN.csv"),
+              std::string::npos);
+}
+
 TEST(TemporaryNames, HaveTheAgreedFormAndLength) {
     const std::string name = temporaryNameFor("Acme.csv");
     EXPECT_EQ(name.rfind(".Acme.csv.tmp-", 0), 0u) << name;

@@ -60,8 +60,11 @@ TEST(ReportText, OnlyPrintableLatin1InValidUtf8IsAccepted) {
 TEST(CustomerName, NamesOneFolderAndFilesWithinTheNameLimit) {
     const TextCase cases[] = {
         {"plain", "Acme", nullptr},
-        {"a single blank", " ", nullptr},
-        {"dots inside", "Acme.Ltd..", nullptr},
+        {"a single blank", " ", "ends in a blank"},
+        {"dots inside", "Acme.Ltd.x", nullptr},
+        {"trailing dots", "Acme.Ltd..", "ends in a dot"},
+        {"device name", "nul.txt", "Windows cannot hold a folder named nul.txt"},
+        {"Windows path separator", "back\\slash", "holds '\\'"},
         {"hidden-looking", ".acme", nullptr},
         {"empty", "", "is empty"},
         {"dot", ".", "cannot be used as a folder name"},

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "position/fix_rule.h"
+#include "position/nmea_address.h"
+#include "position/position_source.h"
+
+namespace survey {
+
+/// The site position from NMEA sentences that a receiver sends over a serial port or a TCP stream, read
+/// with Qt Positioning's NMEA reader. Each fix is held to the same rule as gpsd's, its age counted from
+/// its arrival. Serial ports need a build with Qt Serial Port; without it, a serial gnss/nmea is refused
+/// with that reason.
+class NmeaPositionSource final : public PositionSource {
+public:
+    NmeaPositionSource(NmeaAddress address, FixRule rule);
+
+    SiteFix waitForFix(std::stop_token stop) override;
+    std::string description() const override;
+    std::chrono::milliseconds waitLimit() const override { return rule_.wait; }
+
+private:
+    NmeaAddress address_;
+    FixRule rule_;
+};
+
+} // namespace survey

@@ -1,0 +1,173 @@
+// The NMEA reader against sentences from a loopback TCP server, and on POSIX systems through a
+// pseudo-terminal standing in for a receiver's serial port.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+#endif
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "position/nmea_position_source.h"
+
+namespace survey {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// `body` (between '$' and '*') as a sentence with its checksum and line end.
+std::string sentence(const std::string& body) {
+    unsigned char sum = 0;
+    for (char c : body)
+        sum ^= static_cast<unsigned char>(c);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+    return "$" + body + tail;
+}
+
+/// One epoch of a receiver at 52.5 N, 13.25 E (RMC and GGA at the current UTC time); `quality` 0 is no fix.
+std::string epoch(int quality) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const std::string time = now.toString("hhmmss.zzz").left(9).toStdString();
+    const std::string date = now.toString("ddMMyy").toStdString();
+    const std::string status = quality > 0 ? "A" : "V";
+    return sentence("GPRMC," + time + "," + status + ",5230.000,N,01315.000,E,0.0,0.0," + date + ",,,A") +
+           sentence("GPGGA," + time + ",5230.000,N,01315.000,E," + std::to_string(quality) +
+                    ",08,0.9,35.0,M,45.0,M,,");
+}
+
+/// A receiver's stream served on a loopback port: each connection gets an epoch every 200 ms.
+class NmeaServer {
+public:
+    explicit NmeaServer(int quality) : quality_(quality) {
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* client = server_.nextPendingConnection()) {
+                auto* timer = new QTimer(client);
+                QObject::connect(timer, &QTimer::timeout, client, [this, client] {
+                    client->write(QByteArray::fromStdString(epoch(quality_)));
+                });
+                timer->start(200);
+            }
+        });
+        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
+    }
+    std::string address() const { return "tcp://127.0.0.1:" + std::to_string(server_.serverPort()); }
+
+private:
+    int quality_;
+    QTcpServer server_;
+};
+
+FixRule quickRule() {
+    FixRule rule;
+    rule.wait = 3s;
+    return rule;
+}
+
+std::string failureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const PositionError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+TEST(NmeaOverTcp, TakesTheFixFromALoopbackStream) {
+    NmeaServer server(1);
+    NmeaPositionSource source(parseNmeaAddress(server.address(), 4800), quickRule());
+    const auto before = std::chrono::system_clock::now();
+    const SiteFix fix = source.waitForFix({});
+    EXPECT_NEAR(fix.latitude, 52.5, 1e-9);
+    EXPECT_NEAR(fix.longitude, 13.25, 1e-9);
+    EXPECT_EQ(fix.mode, FixMode::ThreeD);
+    EXPECT_GE(fix.time, before) << "the fix's age counts from its arrival";
+}
+
+TEST(NmeaOverTcp, EachFailureSaysWhy) {
+    NmeaServer noFix(0);
+    FixRule rule = quickRule();
+    rule.wait = 1s;
+    EXPECT_EQ(
+        failureOf([&] { NmeaPositionSource(parseNmeaAddress(noFix.address(), 4800), rule).waitForFix({}); }),
+        "no fix after 1 s: the receiver reports no fix");
+
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const std::string silentAddress = "tcp://127.0.0.1:" + std::to_string(silent.serverPort());
+    EXPECT_EQ(
+        failureOf([&] { NmeaPositionSource(parseNmeaAddress(silentAddress, 4800), rule).waitForFix({}); }),
+        "no fix after 1 s: no NMEA sentences arrived from " + silentAddress);
+
+    const std::string closed = "tcp://127.0.0.1:" + std::to_string(silent.serverPort());
+    silent.close();
+    EXPECT_NE(failureOf([&] {
+                  NmeaPositionSource(parseNmeaAddress(closed, 4800), rule).waitForFix({});
+              }).find("cannot read the NMEA stream " + closed),
+              std::string::npos);
+}
+
+TEST(NmeaAddress, NamesATcpStreamOrASerialPort) {
+    const NmeaAddress tcp = parseNmeaAddress("tcp://[::1]:10110", 4800);
+    EXPECT_EQ(tcp.kind, NmeaAddress::Kind::Tcp);
+    EXPECT_EQ(tcp.text(), "tcp://[::1]:10110");
+    const NmeaAddress com = parseNmeaAddress("COM3", 9600);
+    EXPECT_EQ(com.kind, NmeaAddress::Kind::Serial);
+    EXPECT_EQ(com.text(), "COM3 at 9600 baud");
+    EXPECT_NE(failureOf([] { parseNmeaAddress("tcp://phone.local", 4800); }).find("names no port"),
+              std::string::npos);
+    EXPECT_NE(failureOf([] { parseNmeaAddress("tcp://", 4800); }).find("is not tcp://host:port"),
+              std::string::npos);
+    EXPECT_NE(failureOf([] { parseNmeaAddress("", 4800); }).find("gnss/nmea is empty"), std::string::npos);
+}
+
+#ifndef _WIN32
+// A pseudo-terminal pair: the program opens the terminal side as its serial port, the test writes the
+// receiver's sentences into the other side.
+TEST(NmeaOverSerial, TakesTheFixThroughAPseudoTerminal) {
+    const int receiver = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(receiver, 0);
+    ASSERT_EQ(grantpt(receiver), 0);
+    ASSERT_EQ(unlockpt(receiver), 0);
+    const std::string port = ptsname(receiver);
+    QTimer feed;
+    QObject::connect(&feed, &QTimer::timeout, [receiver] {
+        const std::string bytes = epoch(1);
+        EXPECT_EQ(write(receiver, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    });
+    feed.start(200);
+    NmeaPositionSource source(parseNmeaAddress(port, 9600), quickRule());
+    EXPECT_EQ(source.description(), "NMEA from " + port + " at 9600 baud");
+    const SiteFix fix = source.waitForFix({});
+    EXPECT_NEAR(fix.latitude, 52.5, 1e-9);
+    EXPECT_NEAR(fix.longitude, 13.25, 1e-9);
+    feed.stop();
+    close(receiver);
+
+    EXPECT_NE(
+        failureOf([] {
+            NmeaPositionSource(parseNmeaAddress("/dev/nonexistent-tty", 4800), quickRule()).waitForFix({});
+        }).find("cannot open the serial port /dev/nonexistent-tty"),
+        std::string::npos);
+}
+#endif
+
+} // namespace
+} // namespace survey
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
