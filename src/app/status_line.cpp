@@ -33,7 +33,18 @@ StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
     say(QString(), Look::Working);
 }
 
-void StatusLine::say(const QString& text, Look look, const std::optional<QString>& folder) {
+namespace {
+
+QString link(const QString& file, const char* words) {
+    return QStringLiteral(" &nbsp;<a href=\"%1\">%2</a>")
+        .arg(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded).toHtmlEscaped(),
+             QString::fromUtf8(words));
+}
+
+} // namespace
+
+void StatusLine::say(const QString& text, Look look, const std::optional<QString>& folder,
+                     const std::optional<QString>& report) {
     plain_ = text;
     look_ = look;
     QPalette colours = palette();
@@ -41,8 +52,9 @@ void StatusLine::say(const QString& text, Look look, const std::optional<QString
     setPalette(colours);
     QString html = text.toHtmlEscaped();
     if (folder)
-        html += QStringLiteral(" &nbsp;<a href=\"%1\">Open folder</a>")
-                    .arg(QUrl::fromLocalFile(*folder).toString(QUrl::FullyEncoded).toHtmlEscaped());
+        html += link(*folder, "Open folder");
+    if (report)
+        html += link(*report, "Open report");
     if (look == Look::Failure)
         html = QStringLiteral("<b>") + html + QStringLiteral("</b>");
     setText(html);

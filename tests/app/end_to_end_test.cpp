@@ -11,9 +11,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -149,24 +151,53 @@ TEST_F(WaitingScan, InputDuringTheWaitIsDroppedWhileTheStatusLineCountsDown) {
     EXPECT_EQ(window_->statusLine()->look(), StatusLine::Look::Success);
 }
 
-TEST_F(WaitingScan, CloseRequestDuringTheWaitEndsTheProgramAfterTheScan) {
+// What a scan cancelled in the wait for the unit leaves: the customer folder it made, and no file in it.
+void expectNothingWritten(const fs::path& folder, const fs::path& archive) {
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(fs::is_empty(folder)) << "a file or a temporary was left in the customer folder";
+    EXPECT_FALSE(fs::exists(archive));
+}
+
+TEST_F(WaitingScan, EscapeDuringTheWaitCancelsTheScanAtOnceAndTheFormGoesOn) {
+    fillForm();
+    QTest::mouseClick(button("scan"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(status().startsWith("Waiting for the unit: 5 s"), 10000);
+
+    // Esc through the X server, as the operator's keyboard gives it, into the focused form.
+    const auto pressed = std::chrono::steady_clock::now();
+    ASSERT_EQ(QProcess::execute("xdotool", {"key", "Escape"}), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->actionRunning(), 2000);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+    std::cout << "Esc in the wait for the unit: the scan ended " << took.count() << " ms after the key\n";
+    EXPECT_LT(took.count(), 1000);
+
+    EXPECT_EQ(status(), "Profile Scan of Acme cancelled while waiting for the unit; nothing was written");
+    EXPECT_EQ(window_->statusLine()->look(), StatusLine::Look::Failure);
+    EXPECT_EQ(countOf(console_.str(), "the value of n is:"), 0u) << "the unit was probed after the cancel";
+    expectNothingWritten(customerFolder(), archive());
+    EXPECT_TRUE(openFigures().empty());
+
+    // The program goes on: the same form scans again to its end.
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_TRUE(button("scan")->isEnabled());
+    scanClosingFigures([] {}, [] {});
+    expectProfileFile(customerFolder() / "Acme.csv");
+    expectArchive(archive());
+}
+
+TEST_F(WaitingScan, CloseRequestDuringTheWaitCancelsTheScanAndEndsTheProgram) {
     QApplication::setQuitOnLastWindowClosed(false); // the test goes on after the form has closed
     fillForm();
-    scanWith([&] { window_->close(); },
-             [&] {
-                 EXPECT_TRUE(window_->isVisible()) << "the form closed before the scan had ended";
-                 EXPECT_TRUE(status().endsWith("(the form closes when this action has ended)"))
-                     << status().toStdString();
-             });
-    EXPECT_FALSE(window_->isVisible()) << "the form did not close when the scan had ended";
+    QTest::mouseClick(button("scan"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(status().startsWith("Waiting for the unit: 5 s"), 10000);
+    window_->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isVisible(), 2000);
+    EXPECT_FALSE(window_->actionRunning());
     const auto visible = QApplication::topLevelWidgets();
     EXPECT_TRUE(std::none_of(visible.begin(), visible.end(), [](QWidget* w) { return w->isVisible(); }))
         << "a window is left open, so the program would not end";
-
-    expectProfileFile(customerFolder() / "Acme.csv");
-    expectPngs(customerFolder());
-    EXPECT_NE(reportPage3(customerFolder() / "Acme.pdf").find("Customer Name: Acme"), std::string::npos);
-    expectArchive(archive());
+    expectNothingWritten(customerFolder(), archive());
     QApplication::setQuitOnLastWindowClosed(true);
 }
 
