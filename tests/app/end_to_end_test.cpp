@@ -23,6 +23,7 @@
 #include "app/status_line.h"
 #include "end_to_end_fixture.h"
 #include "maps/figure_registry.h"
+#include "scan/http_test_server.h"
 #include "support/temp_dir.h"
 
 namespace survey {
@@ -199,6 +200,50 @@ TEST_F(WaitingScan, CloseRequestDuringTheWaitCancelsTheScanAndEndsTheProgram) {
         << "a window is left open, so the program would not end";
     expectNothingWritten(customerFolder(), archive());
     QApplication::setQuitOnLastWindowClosed(true);
+}
+
+// A unit that takes the probe's request and never answers, as a unit that answers after 12 s does for the
+// first 12 s.
+std::string silentUnitSettings(const std::string& unitAddress) {
+    return "[unit]\nbackend=simulated\naddress=" + unitAddress +
+           "\ndisconnect_pause_ms=0\njoin_pause_ms=0\nprobe_timeout_s=30\n[links]\n"
+           "map_base=https://maps.example.com\nmaker_url=https://maker.example.com\n";
+}
+
+class SlowUnitScan : public EndToEnd {
+protected:
+    SlowUnitScan() : EndToEnd(silentUnitSettings(unit_.url())) {}
+    static inline testing::TestHttpServer unit_{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+                                                testing::ServerBehaviour::Silent};
+};
+
+TEST_F(SlowUnitScan, EscapeDuringTheProbeEndsItAtOnceAndTheFormPaintsMeanwhile) {
+    fillForm();
+    QTest::mouseClick(button("scan"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(status() == "Probing the unit…", 10000);
+    QTest::qWait(300);
+
+    // The window thread is free during the probe: a newly exposed area of the grown form is painted.
+    const QSize before = window_->size();
+    window_->resize(before + QSize(200, 150));
+    QTest::qWait(200);
+    const QImage grown = window_->grab().toImage();
+    EXPECT_EQ(grown.pixelColor(grown.width() - 20, grown.height() - 20), QColor(144, 238, 144))
+        << "the newly exposed corner is not painted in the form's light green";
+
+    const auto pressed = std::chrono::steady_clock::now();
+    ASSERT_EQ(QProcess::execute("xdotool", {"key", "Escape"}), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->actionRunning(), 2000);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+    std::cout << "Esc in the probe: the scan ended " << took.count() << " ms after the key\n";
+    EXPECT_LT(took.count(), 1000);
+    EXPECT_EQ(status(), "Profile Scan of Acme cancelled while probing the unit; nothing was written");
+    auto* error = window_->findChild<QLabel*>(QStringLiteral("error"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->text(), "For any error message-see here") << "the aborted probe read as a failed one";
+    expectNothingWritten(customerFolder(), archive());
+    EXPECT_TRUE(window_->isVisible());
 }
 
 TEST(WindowStartUp, AMissingSettingIsRefusedBeforeAnyWaitOrFile) {
