@@ -121,6 +121,7 @@ FormWindow::FormWindow(FormActions actions, std::optional<std::string> mapBase, 
         addPositionButton();
 
     addStatusRow();
+    showPlaceholders();
 
     // The grid keeps its natural size in the top-left corner, as a fixed form does.
     grid_->setRowStretch(17, 1);
@@ -144,6 +145,7 @@ void FormWindow::addStatusRow() {
     row->addWidget(status_, 1);
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_->setObjectName(QStringLiteral("cancel"));
+    cancel_->setAccessibleName(QStringLiteral("Cancel"));
     cancel_->setStyleSheet(buttonStyle(false));
     cancel_->setToolTip(QStringLiteral("Stop the running action (Esc)"));
     cancel_->setFocusPolicy(Qt::TabFocus);
@@ -181,6 +183,7 @@ void FormWindow::addEntries() {
     for (std::size_t i = 0; i < allEntries.size(); ++i) {
         auto* field = new QLineEdit(this);
         field->setObjectName(QString::fromUtf8(entryName(allEntries[i]).data()));
+        field->setAccessibleName(QString::fromUtf8(entryLabels[i]));
         field->setFixedWidth(field->sizeHint().width() + entryWidening);
         if (allEntries[i] == Entry::passCode)
             field->setEchoMode(QLineEdit::Password);
@@ -194,6 +197,7 @@ void FormWindow::addEntries() {
 QPushButton* FormWindow::addButton(const char* objectName, const QString& text, int row, int column) {
     auto* button = new QPushButton(text, this);
     button->setObjectName(QString::fromUtf8(objectName));
+    button->setAccessibleName(text.trimmed());
     button->setStyleSheet(buttonStyle(false));
     button->setFixedWidth(button->fontMetrics().horizontalAdvance(QLatin1Char('0')) * buttonWidthChars + 10);
     // Tab reaches the buttons, but a click leaves the keyboard focus in the entry that had it.
@@ -206,6 +210,7 @@ void FormWindow::addPositionButton() {
     // The cell beside Clear, which the form leaves empty; the button is as wide as the others of column 2.
     gnss_ = addButton("gnss", QStringLiteral("Use GNSS position"), 10, 2);
     gnss_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    gnss_->setToolTip(QStringLiteral("Fill Latitude and Longitude from the GNSS receiver (Ctrl+G)"));
     positionWait_ = actions_.sitePosition(
         {entry(Entry::latitude), entry(Entry::longitude),
          [this](const QString& text, StatusLine::Look look) { sayPositionWait(text, look); }});
@@ -356,6 +361,7 @@ void FormWindow::jobEnded(const JobEnd& end) {
         showOutcome(end.failure, end.outcome.value_or(ActionOutcome{}));
     }
     showBusy(!jobs_.empty() && !operatorTurn_);
+    showPlaceholders();
     if (closeRequested_ && jobs_.empty()) {
         closeRequested_ = false;
         close();
@@ -417,6 +423,13 @@ void FormWindow::showBusy(bool busy) {
         focusBeforeBusy_->setFocus(Qt::OtherFocusReason);
     pendingFocus_.reset();
     focusBeforeBusy_.clear();
+}
+
+void FormWindow::showPlaceholders() {
+    if (!actions_.placeholder)
+        return;
+    for (const Entry which : allEntries)
+        entry(which)->setPlaceholderText(QString::fromStdString(actions_.placeholder(which)));
 }
 
 void FormWindow::resetErrorLabel() {

@@ -34,6 +34,9 @@ struct FormActions {
     /// Asks the desktop to open an address (Geo-Location's web map, a result folder); false when nothing
     /// could be started for it.
     std::function<bool(const QUrl&)> openUrl;
+    /// The placeholder text of an empty entry: the value a scan would use for it ("Acme (last scan)") or
+    /// its format. Looked at when the form opens and after each action.
+    std::function<std::string(Entry entry)> placeholder;
     /// Use GNSS position: the wait for the receiver's position. Without it the form has no such button.
     SitePositionWaitFactory sitePosition;
 };
@@ -104,6 +107,7 @@ private:
     void showCountdown(std::chrono::seconds left);
     void showBusy(bool busy);
     void resetErrorLabel();
+    void showPlaceholders();
     void placeFigures();
     void addStatusRow();
     void addPositionButton();

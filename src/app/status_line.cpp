@@ -1,5 +1,6 @@
 #include "status_line.h"
 
+#include <QAccessible>
 #include <QUrl>
 
 #include "app/x11_colours.h"
@@ -58,6 +59,10 @@ void StatusLine::say(const QString& text, Look look, const std::optional<QString
     if (look == Look::Failure)
         html = QStringLiteral("<b>") + html + QStringLiteral("</b>");
     setText(html);
+    // Screen readers announce the line when it changes.
+    setAccessibleName(text);
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 } // namespace survey

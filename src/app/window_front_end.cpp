@@ -9,6 +9,46 @@
 
 namespace survey {
 
+namespace {
+
+// What an empty entry stands for: the value the scan would use, marked with where it comes from, or the
+// format the entry takes. The pass code is never shown.
+std::string entryPlaceholder(Entry entry, const SurveyState& now, const SurveyState& atStart) {
+    auto kept = [](const std::optional<std::string>& value, const std::optional<std::string>& start,
+                   const char* otherwise) {
+        if (!value)
+            return std::string(otherwise);
+        return *value + (value == start ? " (settings)" : " (last scan)");
+    };
+    auto changed = [](const std::string& value, const std::string& start, const char* format) {
+        return value == start ? std::string(format) : value + " (last scan)";
+    };
+    switch (entry) {
+    case Entry::customerName:
+        return kept(now.customer, atStart.customer, "names the customer folder");
+    case Entry::surveyorName:
+        return kept(now.surveyor, atStart.surveyor, "printed in the report");
+    case Entry::depthRange:
+        return changed(std::to_string(now.depthRange), std::to_string(atStart.depthRange),
+                       "whole metres, e.g. 300");
+    case Entry::latitude:
+        return changed(now.latitudeText, atStart.latitudeText, "decimal degrees, e.g. 12.918249");
+    case Entry::longitude:
+        return changed(now.longitudeText, atStart.longitudeText, "decimal degrees, e.g. 80.194524");
+    case Entry::senderAddress:
+        return kept(now.sender, atStart.sender, "e.g. crew@example.com");
+    case Entry::passCode:
+        return now.passCode ? "kept from the last scan or secrets.ini" : "the mail password";
+    case Entry::recipientAddress:
+        return kept(now.recipient, atStart.recipient, "e.g. office@example.com");
+    case Entry::locationName:
+        return changed(now.locationName, atStart.locationName, "place name for the report's titles");
+    }
+    return {};
+}
+
+} // namespace
+
 std::unique_ptr<FormWindow> createFormWindow(AppContext& context, std::ostream& out,
                                              std::function<bool(const QUrl&)> openUrl) {
     FormActions actions;
@@ -26,6 +66,9 @@ std::unique_ptr<FormWindow> createFormWindow(AppContext& context, std::ostream& 
         job.progress.step("Sending the report to " + to + " (connecting…)");
         emailReport(context.state(), context.settings());
         return ActionOutcome{"Report sent to " + to, {}, false, {}};
+    };
+    actions.placeholder = [&context, atStart = initialSurveyState(context.settings())](Entry entry) {
+        return entryPlaceholder(entry, context.state(), atStart);
     };
     actions.openUrl = std::move(openUrl);
     actions.sitePosition = receiverPositionWaits(context.settings(), out);

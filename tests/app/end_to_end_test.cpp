@@ -314,6 +314,12 @@ TEST_F(EndToEnd, ProfileScanThenRescanOfTheSameCustomer) {
     EXPECT_EQ(error->text(), initialLabel);
     EXPECT_NE(console_.str().find("Current Timestamp : "), std::string::npos);
 
+    // The emptied entries show what the next scan would use, or their format.
+    EXPECT_EQ(field("customerName")->placeholderText(), "Acme (last scan)");
+    EXPECT_EQ(field("latitude")->placeholderText(), "12.5 (last scan)");
+    EXPECT_EQ(field("depthRange")->placeholderText(), "whole metres, e.g. 300");
+    EXPECT_EQ(field("locationName")->placeholderText(), "Marina Beach (last scan)");
+
     // Same customer again: Customer Name left empty, a new latitude.
     const std::map<std::string, std::string> first = snapshot(customerFolder());
     const std::string firstArchive = readFile(archive());

@@ -435,6 +435,36 @@ TEST_F(FormWindowTest, OutcomesShowInTheStatusLine) {
     EXPECT_EQ(opened_[0].toLocalFile(), "/surveys/Acme");
 }
 
+TEST_F(FormWindowTest, EntriesAreNamedByTheirLabelsAndButtonsWithoutPadding) {
+    for (const Entry entry : allEntries) {
+        const std::string label = std::string(entryName(entry)) + "Label";
+        EXPECT_EQ(field(entry)->accessibleName(), child<QLabel>(label.c_str())->text()) << label;
+    }
+    for (const char* name : {"clear", "scan", "email", "geo", "cancel"}) {
+        const QString accessible = child<QPushButton>(name)->accessibleName();
+        EXPECT_FALSE(accessible.isEmpty()) << name;
+        EXPECT_EQ(accessible, accessible.trimmed()) << name;
+    }
+    EXPECT_EQ(child<QPushButton>("clear")->accessibleName(), "Clear");
+    window_->statusLine()->say(QStringLiteral("Report sent"), StatusLine::Look::Success);
+    EXPECT_EQ(window_->statusLine()->accessibleName(), "Report sent");
+}
+
+TEST_F(FormWindowTest, EmptyEntriesShowWhatTheScanWouldUse) {
+    actions_.placeholder = [this](Entry entry) {
+        return entry == Entry::customerName && scans_ > 0
+                   ? std::string("Acme (last scan)")
+                   : std::string("format of ") + entryName(entry).data();
+    };
+    window_ = std::make_unique<FormWindow>(actions_, "https://maps.example.com");
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    EXPECT_EQ(field(Entry::customerName)->placeholderText(), "format of customerName");
+    EXPECT_EQ(field(Entry::depthRange)->placeholderText(), "format of depthRange");
+    clickAndWait("scan");
+    EXPECT_EQ(field(Entry::customerName)->placeholderText(), "Acme (last scan)") << "not looked at again";
+}
+
 TEST_F(FormWindowTest, SizeAndPlaceAreKeptBetweenRuns) {
     survey::testing::TempDir dir;
     const std::filesystem::path file = dir.path() / "state" / "window.ini";
