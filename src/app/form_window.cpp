@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QScreen>
 #include <QShortcut>
 
@@ -290,9 +291,42 @@ void FormWindow::startScan() {
             StatusLine::Look::Failure);
         return;
     }
-    if (!actions_.scan)
+    if (!actions_.scan || !jobs_.empty())
         return;
-    currentCustomer_ = entryText(Entry::customerName);
+    const std::optional<std::string> replaced =
+        actions_.customerWithResults ? actions_.customerWithResults(entryText(Entry::customerName))
+                                     : std::nullopt;
+    if (!replaced) {
+        runScan();
+        return;
+    }
+    // Asked without waiting here: the answer starts the scan or leaves everything as it is.
+    const QString customer = QString::fromStdString(*replaced);
+    auto* question = new QMessageBox(
+        QMessageBox::Question, QStringLiteral("Replace the files of %1?").arg(customer),
+        QStringLiteral("The folder of %1 holds the files of an earlier scan. Profile Scan replaces them.")
+            .arg(customer),
+        QMessageBox::NoButton, this);
+    question->setObjectName(QStringLiteral("replaceQuestion"));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* replace = question->addButton(QStringLiteral("Replace"), QMessageBox::AcceptRole);
+    question->addButton(QMessageBox::Cancel);
+    question->setDefaultButton(replace);
+    connect(question, &QMessageBox::finished, this, [this, question, replace] {
+        if (question->clickedButton() == replace)
+            runScan();
+        else
+            status_->say(QStringLiteral("Profile Scan not started: the files were kept"),
+                         StatusLine::Look::Failure);
+    });
+    question->open();
+}
+
+void FormWindow::runScan() {
+    if (!jobs_.empty())
+        return;
+    if (const std::string typed = entryText(Entry::customerName); !typed.empty())
+        currentCustomer_ = typed;
     // The job reads the entries as they are now; the widgets stay on this thread.
     auto snapshot = std::make_shared<FormSnapshot>(*this, this);
     ActionJob* job = startJob(

@@ -34,6 +34,9 @@ struct FormActions {
     /// Asks the desktop to open an address (Geo-Location's web map, a result folder); false when nothing
     /// could be started for it.
     std::function<bool(const QUrl&)> openUrl;
+    /// The customer whose files a Profile Scan with this Customer Name entry would replace; nothing when it
+    /// would replace none. The window asks before such a scan.
+    std::function<std::optional<std::string>(const std::string& customerEntry)> customerWithResults;
     /// The placeholder text of an empty entry: the value a scan would use for it ("Acme (last scan)") or
     /// its format. Looked at when the form opens and after each action.
     std::function<std::string(Entry entry)> placeholder;
@@ -98,6 +101,7 @@ private:
     ActionJob* startJob(const std::string& name, const QString& firstWords, ActionJob::Body body,
                         CancelDescription describeCancel = {});
     void startScan();
+    void runScan();
     void jobStep(const std::string& words);
     void jobOperatorTurn(const std::string& words);
     void jobEnded(const JobEnd& end);

@@ -5,6 +5,7 @@
 
 #include "app/scan_job.h"
 #include "app/site_position.h"
+#include "core/utf8_path.h"
 #include "mail/report_mail.h"
 
 namespace survey {
@@ -66,6 +67,17 @@ std::unique_ptr<FormWindow> createFormWindow(AppContext& context, std::ostream& 
         job.progress.step("Sending the report to " + to + " (connecting…)");
         emailReport(context.state(), context.settings());
         return ActionOutcome{"Report sent to " + to, {}, false, {}};
+    };
+    actions.customerWithResults = [&context](const std::string& typed) -> std::optional<std::string> {
+        const std::string customer = typed.empty() ? context.state().customer.value_or(std::string()) : typed;
+        if (customer.empty())
+            return std::nullopt;
+        std::error_code ec;
+        const std::filesystem::path folder = pathFromUtf8(customer);
+        for (const std::string& name : {customer + ".csv", customer + ".pdf", std::string("1.png")})
+            if (std::filesystem::exists(folder / pathFromUtf8(name), ec))
+                return customer;
+        return std::nullopt;
     };
     actions.placeholder = [&context, atStart = initialSurveyState(context.settings())](Entry entry) {
         return entryPlaceholder(entry, context.state(), atStart);

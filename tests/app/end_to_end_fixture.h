@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -197,6 +198,8 @@ protected:
         QTimer poll;
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (answerReplace(QStringLiteral("Replace")))
+                return;
             const std::vector<QWidget*> figures = openFigures();
             if (!shown) {
                 const bool allOnScreen =
@@ -234,6 +237,19 @@ protected:
         EXPECT_TRUE(openFigures().empty());
     }
 
+    /// Presses `answer` in the question asked before a scan replaces a customer's files, when it is open;
+    /// true when it was.
+    bool answerReplace(const QString& answer) {
+        auto* question = window_->findChild<QMessageBox*>(QStringLiteral("replaceQuestion"));
+        if (!question || !question->isVisible())
+            return false;
+        for (QAbstractButton* button : question->buttons())
+            if (button->text() == answer)
+                button->click();
+        ++replaceQuestions_;
+        return true;
+    }
+
     /// Lets the event loop run until the form's running action has ended, at most `limitMs`.
     void waitForTheAction(int limitMs = figureWaitLimitMs) {
         QTRY_VERIFY_WITH_TIMEOUT(!window_->actionRunning(), limitMs);
@@ -253,6 +269,7 @@ protected:
     std::ostringstream console_;
     std::vector<QUrl> opened_;
     std::unique_ptr<FormWindow> window_;
+    int replaceQuestions_ = 0;
 };
 
 } // namespace survey

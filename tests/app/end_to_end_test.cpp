@@ -314,6 +314,18 @@ TEST_F(EndToEnd, ProfileScanThenRescanOfTheSameCustomer) {
     EXPECT_EQ(error->text(), initialLabel);
     EXPECT_NE(console_.str().find("Current Timestamp : "), std::string::npos);
 
+    EXPECT_EQ(replaceQuestions_, 0) << "asked before the first scan of a customer";
+
+    // A rescan asks first; Cancel keeps every file as it is and starts nothing.
+    const std::map<std::string, std::string> kept = snapshot(customerFolder());
+    QTest::mouseClick(button("scan"), Qt::LeftButton);
+    QTRY_VERIFY(answerReplace(QStringLiteral("Cancel")));
+    QTest::qWait(100);
+    EXPECT_FALSE(window_->actionRunning());
+    EXPECT_EQ(status(), "Profile Scan not started: the files were kept");
+    EXPECT_EQ(snapshot(customerFolder()), kept);
+    replaceQuestions_ = 0;
+
     // The emptied entries show what the next scan would use, or their format.
     EXPECT_EQ(field("customerName")->placeholderText(), "Acme (last scan)");
     EXPECT_EQ(field("latitude")->placeholderText(), "12.5 (last scan)");
@@ -334,6 +346,7 @@ TEST_F(EndToEnd, ProfileScanThenRescanOfTheSameCustomer) {
         },
         [] {});
 
+    EXPECT_EQ(replaceQuestions_, 1) << "the rescan replaced the files without asking once";
     const std::map<std::string, std::string> second = snapshot(customerFolder());
     for (const auto& name : customerFiles)
         EXPECT_NE(second.at(name), first.at(name)) << name << " not replaced";
