@@ -482,9 +482,9 @@ void FormWindow::placeFigures() {
     }
     if (waiting.empty() || !screen())
         return;
-    const std::vector<QPoint> corners = cascadeBeside(frameGeometry(), screen()->availableGeometry(), sizes);
+    const std::vector<QRect> places = placeBeside(frameGeometry(), screen()->availableGeometry(), sizes);
     for (std::size_t i = 0; i < waiting.size(); ++i)
-        waiting[i]->move(corners[i]);
+        waiting[i]->setGeometry(places[i]);
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {

@@ -486,30 +486,39 @@ TEST_F(FormWindowTest, SizeAndPlaceAreKeptBetweenRuns) {
     qunsetenv("XDG_STATE_HOME");
 }
 
-TEST(FigurePlacement, CascadesBesideTheFormWhereTheScreenAllows) {
+TEST(FigurePlacement, FiguresLeaveTheFormVisibleAndStayOnTheScreen) {
     struct Case {
         const char* name;
+        QRect screen;
         QRect form;
-        QPoint first;
-        int step;
+        bool beside; // false: no free area holds a useful size, so the figures may cover the form
     };
-    const QRect screen(0, 0, 1920, 1080);
     const std::vector<QSize> sizes{{960, 480}, {960, 528}, {960, 528}, {960, 528}};
     const Case cases[] = {
-        {"room on the right", QRect(0, 0, 600, 600), QPoint(608, 0), 32},
-        {"room on the left", QRect(1300, 100, 600, 600), QPoint(1300 - 8 - 1056, 100), 32},
-        {"little room on the right: closer steps", QRect(0, 0, 905, 600), QPoint(913, 0), 15},
-        {"no room: against the screen's right edge", QRect(500, 0, 905, 600), QPoint(1920 - 1056, 0), 32},
-        {"form low on the screen: the cascade stays on it", QRect(0, 900, 600, 100),
-         QPoint(608, 1080 - 560 - 96), 32},
+        {"1920x1080, room on the right", QRect(0, 0, 1920, 1080), QRect(0, 0, 906, 600), true},
+        {"1920x1080, room on the left", QRect(0, 0, 1920, 1080), QRect(1000, 100, 906, 600), true},
+        {"1920x1080, form in the middle", QRect(0, 0, 1920, 1080), QRect(500, 0, 906, 600), true},
+        {"1366x768, form at the left", QRect(0, 0, 1366, 768), QRect(0, 0, 906, 600), true},
+        {"1366x768, form at the right", QRect(0, 0, 1366, 768), QRect(460, 100, 906, 600), true},
+        {"1366x768 below a panel", QRect(0, 28, 1366, 740), QRect(0, 28, 906, 600), true},
+        {"a screen the form fills", QRect(0, 0, 920, 620), QRect(0, 0, 906, 600), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<QPoint> corners = cascadeBeside(c.form, screen, sizes);
-        ASSERT_EQ(corners.size(), 4u);
-        EXPECT_EQ(corners[0], c.first);
-        EXPECT_EQ(corners[3], c.first + QPoint(3 * c.step, 3 * c.step));
-        EXPECT_LE(corners[3].x() + 960, 1920) << "off the screen";
+        const std::vector<QRect> places = placeBeside(c.form, c.screen, sizes);
+        ASSERT_EQ(places.size(), sizes.size());
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            SCOPED_TRACE(i);
+            const QRect framed = places[i].adjusted(0, -32, 0, 0); // with a window manager's title bar
+            EXPECT_TRUE(c.screen.contains(framed)) << "off the screen";
+            if (c.beside) {
+                EXPECT_FALSE(framed.intersects(c.form)) << "over the form's buttons";
+                EXPECT_GE(places[i].width(), 240);
+            }
+            EXPECT_NEAR(double(places[i].width()) / places[i].height(),
+                        double(sizes[i].width()) / sizes[i].height(), 0.02)
+                << "the figure's shape changed";
+        }
     }
 }
 
