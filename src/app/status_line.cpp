@@ -23,10 +23,15 @@ StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
     setObjectName(QStringLiteral("status"));
     setWordWrap(true);
     setTextFormat(Qt::RichText);
-    setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    // The grid gives the line whatever width the rows above leave; it never widens a column.
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setFixedHeight(2 * fontMetrics().lineSpacing() + 2 * margin() + 4);
+    // The text can be selected and copied; Tab reaches the links, and Return opens the one in focus.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
+                            Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    // The grid gives the line whatever width the rows above leave, and the line grows downwards as its
+    // text wraps; it never widens a column.
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setMinimumHeight(2 * fontMetrics().lineSpacing() + 2 * margin() + 4);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette colours = palette();
     colours.setColor(QPalette::Link, QColor(0, 0, 139)); // X11 "dark blue"
@@ -59,6 +64,8 @@ void StatusLine::say(const QString& text, Look look, const std::optional<QString
     if (look == Look::Failure)
         html = QStringLiteral("<b>") + html + QStringLiteral("</b>");
     setText(html);
+    // A Tab stop only when there is a link to reach.
+    setFocusPolicy(folder || report ? Qt::StrongFocus : Qt::ClickFocus);
     // Screen readers announce the line when it changes.
     setAccessibleName(text);
     QAccessibleEvent changed(this, QAccessible::NameChanged);

@@ -465,6 +465,24 @@ TEST_F(FormWindowTest, EmptyEntriesShowWhatTheScanWouldUse) {
     EXPECT_EQ(field(Entry::customerName)->placeholderText(), "Acme (last scan)") << "not looked at again";
 }
 
+TEST_F(FormWindowTest, TheStatusLineWrapsGrowsAndIsATabStopOnlyWithLinks) {
+    StatusLine* status = window_->statusLine();
+    status->say(QStringLiteral("short"), StatusLine::Look::Success);
+    QApplication::processEvents();
+    const int oneLine = status->height();
+    EXPECT_EQ(status->focusPolicy(), Qt::ClickFocus) << "an invisible Tab stop";
+    EXPECT_TRUE(status->textInteractionFlags() & Qt::TextSelectableByMouse);
+
+    const QString longText = QStringLiteral("Profile Scan of Acme finished: 6 files in ") +
+                             QString(12, QLatin1Char('x')).repeated(30) + QStringLiteral(" beside it");
+    status->say(longText, StatusLine::Look::Success, QStringLiteral("/surveys/Acme"),
+                QStringLiteral("/surveys/Acme/Acme.pdf"));
+    QTRY_VERIFY(status->height() > oneLine);
+    EXPECT_GE(status->height(), status->heightForWidth(status->width())) << "the wrapped text is cut";
+    EXPECT_TRUE(window_->rect().contains(status->geometry()));
+    EXPECT_EQ(status->focusPolicy(), Qt::StrongFocus);
+}
+
 TEST_F(FormWindowTest, SizeAndPlaceAreKeptBetweenRuns) {
     survey::testing::TempDir dir;
     const std::filesystem::path file = dir.path() / "state" / "window.ini";
