@@ -19,9 +19,10 @@
 
 #include "app/action_boundary.h"
 #include "app/app_context.h"
+#include "app/cancel_signals.h"
 #include "app/command_line_form.h"
-#include "app/event_loop_pause.h"
 #include "app/headless_platform.h"
+#include "app/scan_job.h"
 #include "app/site_position.h"
 #include "app/window_front_end.h"
 #include "app/window_state.h"
@@ -123,7 +124,7 @@ int runWindow(int argc, char** argv, const CommonOptions& options) {
         "Start-up",
         [&] {
             context.emplace(loadSettings(optionalPath(options.settingsFile), std::cerr), options.seed,
-                            std::make_unique<EventLoopPause>());
+                            std::make_unique<SleepPause>());
         },
         std::cerr);
     if (failure) {
@@ -149,23 +150,42 @@ int runHeadlessScan(int argc, char** argv, const CommonOptions& options, std::ma
             "Profile Scan", [&] { runtimeFolder.emplace(); }, std::cerr))
         return 1;
     QApplication qt(argc, argv);
+    std::optional<AppContext> context;
+    if (!runAction(
+            "Profile Scan",
+            [&] {
+                context.emplace(loadSettings(optionalPath(options.settingsFile), std::cerr), options.seed,
+                                std::make_unique<SleepPause>());
+            },
+            std::cerr))
+        return 1;
+    const auto started = std::filesystem::file_time_type::clock::now() - std::chrono::milliseconds(50);
     bool completed = false;
-    runAction(
+    const CancelSignals stopSignals;
+    const JobEnd end = runJobToEnd(
         "Profile Scan",
-        [&] {
-            AppContext context(loadSettings(optionalPath(options.settingsFile), std::cerr), options.seed,
-                               std::make_unique<SleepPause>());
+        [&](JobServices& job) {
             if (receiverPosition)
-                takeReceiverPosition(texts, context.settings(), std::cerr);
+                takeReceiverPosition(texts, context->settings(), std::cerr);
             CommandLineForm form(texts, std::cerr);
-            ScanServices services = context.scanServices(std::cout, false);
-            services.warnings = &std::cerr;
-            completed = runProfileScan(context.state(), form, services);
+            const ActionOutcome outcome = runScanJob(*context, form, job, std::cout, false);
+            completed = !outcome.refused;
+            return outcome;
         },
-        std::cerr);
+        std::cerr,
+        [&](ActionJob& job) {
+            job.describeCancelWith([&](const std::string& lastStep) {
+                return scanCancelledText(context->state(), lastStep, started);
+            });
+            stopSignals.cancelOnSignal(job);
+        });
     discardProfileMaps();
     std::cout.flush();
-    return completed ? 0 : 1;
+    if (end.cancelled) {
+        std::cerr << end.cancelText << std::endl;
+        return stopSignals.exitStatus();
+    }
+    return completed && !end.failure ? 0 : 1;
 }
 
 struct SendReportOptions {

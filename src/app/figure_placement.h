@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPoint>
 #include <QRect>
 #include <QSize>
 
@@ -8,11 +7,12 @@
 
 namespace survey {
 
-/// Top-left corners for windows of the given sizes, cascaded up to `step` pixels apart, beside `form` on
-/// `screen`: to the right of the form when the widest window fits there, else to its left (the steps
-/// closed up so that the cascade fits on that side), else against the screen's right edge. The cascade
-/// starts level with the form's top and stays on the screen where it can.
-std::vector<QPoint> cascadeBeside(const QRect& form, const QRect& screen, const std::vector<QSize>& sizes,
-                                  int step = 32);
+/// Where windows of the given sizes go beside `form` on `screen`: cascaded up to `step` pixels apart in the
+/// free area right of, left of or below the form, whichever shows them largest, and shrunk (keeping their
+/// shape) until the whole cascade fits there, room for a window manager's title bar included. Level with the
+/// form's top where the area allows. Only when no free area can hold a useful size do they go over the
+/// form, still fully on the screen.
+std::vector<QRect> placeBeside(const QRect& form, const QRect& screen, const std::vector<QSize>& sizes,
+                               int step = 32);
 
 } // namespace survey

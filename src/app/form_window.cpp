@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QScreen>
+#include <QShortcut>
 
 #include <algorithm>
 #include <iostream>
@@ -12,6 +15,7 @@
 
 #include "app/action_boundary.h"
 #include "app/figure_placement.h"
+#include "app/form_snapshot.h"
 #include "app/x11_colours.h"
 #include "maps/figure_registry.h"
 
@@ -72,8 +76,7 @@ QUrl placeSearchUrl(const std::string& mapBase, const QString& place) {
 }
 
 FormWindow::FormWindow(FormActions actions, std::optional<std::string> mapBase, QWidget* parent)
-    : QWidget(parent), actions_(std::move(actions)), mapBase_(std::move(mapBase)),
-      pause_([this](std::chrono::seconds left) { showCountdown(left); }) {
+    : QWidget(parent), actions_(std::move(actions)), mapBase_(std::move(mapBase)) {
     setWindowTitle(QStringLiteral("Survey Form"));
     resize(900, 600);
     paintBackground(this, x11Colour("light green"));
@@ -99,38 +102,27 @@ FormWindow::FormWindow(FormActions actions, std::optional<std::string> mapBase, 
                 addButton("email", QStringLiteral("Send Report "), 12, 1),
                 addButton("geo", QStringLiteral("Geo-Location "), 12, 2)};
     connect(buttons_[0], &QPushButton::clicked, this, &FormWindow::clear);
-    connect(buttons_[1], &QPushButton::clicked, this, [this] {
-        if (positionWait_ && positionWait_->waiting()) {
-            refuseScanDuringPositionWait();
-            return;
-        }
-        runOperatorAction("Profile Scan", QStringLiteral("Profile Scan: checking the form…"), [this] {
-            return actions_.scan ? actions_.scan(*this, *this, pause_) : ActionOutcome{};
-        });
-    });
+    connect(buttons_[1], &QPushButton::clicked, this, &FormWindow::startScan);
     connect(buttons_[2], &QPushButton::clicked, this, [this] {
-        runOperatorAction("Send Report", QStringLiteral("Send Report: preparing the message…"), [this] {
-            return actions_.sendReport ? actions_.sendReport(*this) : ActionOutcome{};
-        });
+        if (!actions_.sendReport)
+            return;
+        if (ActionJob* job =
+                startJob("Send Report", QStringLiteral("Send Report: preparing the message…"),
+                         [send = actions_.sendReport](JobServices& services) { return send(services); }))
+            job->start();
     });
     connect(buttons_[3], &QPushButton::clicked, this, [this] {
-        runOperatorAction("Geo-Location", QStringLiteral("Geo-Location: opening the web map…"), [this] {
+        runOnTheSpot("Geo-Location", [this] {
             geoPoint();
-            return ActionOutcome{"Geo-Location: the web map was handed to the web browser", {}, false};
+            return ActionOutcome{"Geo-Location: the web map was handed to the web browser", {}, false, {}};
         });
     });
 
     if (actions_.sitePosition)
         addPositionButton();
 
-    // A row of its own below everything above, so no cell of the form moves for it.
-    status_ = new StatusLine(this);
-    grid_->addWidget(status_, 16, 0, 1, 4);
-    connect(status_, &QLabel::linkActivated, this, [this](const QString& link) {
-        if (actions_.openUrl && !actions_.openUrl(QUrl(link)))
-            status_->say("No file manager could be started for " + QUrl(link).toLocalFile(),
-                         StatusLine::Look::Failure);
-    });
+    addStatusRow();
+    showPlaceholders();
 
     if (const QString waiting = withWaitingReports({}); !waiting.isEmpty())
         status_->say(waiting, StatusLine::Look::Working);
@@ -139,15 +131,43 @@ FormWindow::FormWindow(FormActions actions, std::optional<std::string> mapBase, 
     grid_->setRowStretch(17, 1);
     grid_->setColumnStretch(3, 1);
 
-    gate_ = new InputGate([this](bool closed) { showBusy(closed); }, this);
-
     // Qt would focus the first entry when the window first shows; the form starts with no focused entry.
     setFocus(Qt::OtherFocusReason);
 }
 
 FormWindow::~FormWindow() {
-    if (gate_->closed())
-        QApplication::restoreOverrideCursor();
+    // Jobs end before the widgets they report to: each is cancelled and its thread joined.
+    while (!jobs_.empty())
+        jobs_.pop_back();
+}
+
+void FormWindow::addStatusRow() {
+    // A row of its own below everything above, so no cell of the form moves for it. Cancel keeps its
+    // place while hidden, so the line never changes width.
+    auto* row = new QHBoxLayout;
+    status_ = new StatusLine(this);
+    row->addWidget(status_, 1);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_->setObjectName(QStringLiteral("cancel"));
+    cancel_->setAccessibleName(QStringLiteral("Cancel"));
+    cancel_->setStyleSheet(buttonStyle(false));
+    cancel_->setToolTip(QStringLiteral("Stop the running action (Esc)"));
+    cancel_->setFocusPolicy(Qt::TabFocus);
+    QSizePolicy keepPlace = cancel_->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    cancel_->setSizePolicy(keepPlace);
+    cancel_->hide();
+    row->addWidget(cancel_, 0, Qt::AlignTop);
+    grid_->addLayout(row, 16, 0, 1, 4);
+    connect(cancel_, &QPushButton::clicked, this, &FormWindow::cancelAction);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &FormWindow::cancelAction);
+    connect(status_, &QLabel::linkActivated, this, [this](const QString& link) {
+        if (actions_.openUrl && !actions_.openUrl(QUrl(link)))
+            status_->say("Nothing could be started to open " + QUrl(link).toLocalFile(),
+                         StatusLine::Look::Failure);
+    });
 }
 
 QLabel* FormWindow::addLabel(const std::string& objectName, const char* text, int row, int column) {
@@ -167,6 +187,7 @@ void FormWindow::addEntries() {
     for (std::size_t i = 0; i < allEntries.size(); ++i) {
         auto* field = new QLineEdit(this);
         field->setObjectName(QString::fromUtf8(entryName(allEntries[i]).data()));
+        field->setAccessibleName(QString::fromUtf8(entryLabels[i]));
         field->setFixedWidth(field->sizeHint().width() + entryWidening);
         if (allEntries[i] == Entry::passCode)
             field->setEchoMode(QLineEdit::Password);
@@ -180,6 +201,7 @@ void FormWindow::addEntries() {
 QPushButton* FormWindow::addButton(const char* objectName, const QString& text, int row, int column) {
     auto* button = new QPushButton(text, this);
     button->setObjectName(QString::fromUtf8(objectName));
+    button->setAccessibleName(text.trimmed());
     button->setStyleSheet(buttonStyle(false));
     button->setFixedWidth(button->fontMetrics().horizontalAdvance(QLatin1Char('0')) * buttonWidthChars + 10);
     // Tab reaches the buttons, but a click leaves the keyboard focus in the entry that had it.
@@ -192,6 +214,7 @@ void FormWindow::addPositionButton() {
     // The cell beside Clear, which the form leaves empty; the button is as wide as the others of column 2.
     gnss_ = addButton("gnss", QStringLiteral("Use GNSS position"), 10, 2);
     gnss_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    gnss_->setToolTip(QStringLiteral("Fill Latitude and Longitude from the GNSS receiver (Ctrl+G)"));
     positionWait_ = actions_.sitePosition(
         {entry(Entry::latitude), entry(Entry::longitude),
          [this](const QString& text, StatusLine::Look look) { sayPositionWait(text, look); }});
@@ -232,6 +255,10 @@ std::string FormWindow::entryText(Entry which) const {
 }
 
 void FormWindow::focusEntry(Entry which) {
+    if (!entry(which)->isEnabled()) {
+        pendingFocus_ = which;
+        return;
+    }
     entry(which)->setFocus(Qt::OtherFocusReason);
 }
 
@@ -255,28 +282,126 @@ void FormWindow::geoPoint() {
         throw std::runtime_error("no web browser could be started for " + url.toString().toStdString());
 }
 
-void FormWindow::runOperatorAction(const std::string& name, const QString& firstWords,
-                                   const std::function<ActionOutcome()>& action) {
-    gate_->actionStarted();
+void FormWindow::startScan() {
+    if (positionWait_ && positionWait_->waiting()) {
+        refuseScanDuringPositionWait();
+        return;
+    }
+    if (operatorTurn_) {
+        const QString customer = QString::fromStdString(currentCustomer_);
+        status_->say(
+            QStringLiteral("Profile Scan not started: close the map windows of %1 first").arg(customer),
+            StatusLine::Look::Failure);
+        return;
+    }
+    if (!actions_.scan || !jobs_.empty())
+        return;
+    const std::optional<std::string> replaced =
+        actions_.customerWithResults ? actions_.customerWithResults(entryText(Entry::customerName))
+                                     : std::nullopt;
+    if (!replaced) {
+        runScan();
+        return;
+    }
+    // Asked without waiting here: the answer starts the scan or leaves everything as it is.
+    const QString customer = QString::fromStdString(*replaced);
+    auto* question = new QMessageBox(
+        QMessageBox::Question, QStringLiteral("Replace the files of %1?").arg(customer),
+        QStringLiteral("The folder of %1 holds the files of an earlier scan. Profile Scan replaces them.")
+            .arg(customer),
+        QMessageBox::NoButton, this);
+    question->setObjectName(QStringLiteral("replaceQuestion"));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* replace = question->addButton(QStringLiteral("Replace"), QMessageBox::AcceptRole);
+    question->addButton(QMessageBox::Cancel);
+    question->setDefaultButton(replace);
+    connect(question, &QMessageBox::finished, this, [this, question, replace] {
+        if (question->clickedButton() == replace)
+            runScan();
+        else
+            status_->say(QStringLiteral("Profile Scan not started: the files were kept"),
+                         StatusLine::Look::Failure);
+    });
+    question->open();
+}
+
+void FormWindow::runScan() {
+    if (!jobs_.empty())
+        return;
+    if (const std::string typed = entryText(Entry::customerName); !typed.empty())
+        currentCustomer_ = typed;
+    // The job reads the entries as they are now; the widgets stay on this thread.
+    auto snapshot = std::make_shared<FormSnapshot>(*this, this);
+    ActionJob* job = startJob(
+        "Profile Scan", QStringLiteral("Profile Scan: checking the form…"),
+        [scan = actions_.scan, snapshot](JobServices& services) { return scan(*snapshot, services); },
+        actions_.describeScanCancel ? actions_.describeScanCancel() : CancelDescription());
+    if (job)
+        job->start();
+}
+
+ActionJob* FormWindow::startJob(const std::string& name, const QString& firstWords, ActionJob::Body body,
+                                CancelDescription describeCancel) {
+    if (!jobs_.empty() && !operatorTurn_)
+        return nullptr;
+    JobReports reports;
+    reports.step = [this](const std::string& words) { jobStep(words); };
+    reports.countdown = [this](std::chrono::seconds left) { showCountdown(left); };
+    reports.operatorTurn = [this](const std::string& words) { jobOperatorTurn(words); };
+    reports.resumed = [this] {
+        operatorTurn_ = false;
+        showBusy(true);
+    };
+    reports.warn = [this](const std::string& words) { warnings_ << QString::fromStdString(words); };
+    reports.ended = [this](const JobEnd& end) { jobEnded(end); };
+    auto job = std::make_unique<ActionJob>(this, name, std::move(body), std::move(reports), std::cerr);
+    if (describeCancel)
+        job->describeCancelWith(std::move(describeCancel));
+    ActionJob& started = *job;
+    jobs_.push_back(std::move(job));
+    operatorTurn_ = false;
     warnings_.clear();
-    sayWorking(firstWords);
-    QCoreApplication::processEvents();
-    ActionOutcome outcome;
-    const std::optional<std::string> failure = runActionReporting(
-        name, [&] { outcome = action(); }, std::cerr);
-    gate_->actionEnded();
+    resetErrorLabel();
     currentStep_.clear();
-    QString warnings;
-    for (const QString& warning : warnings_)
-        warnings += QStringLiteral("\nWarning: ") + warning;
-    if (failure)
-        status_->say(withWaitingReports(QString::fromStdString(*failure)) + warnings,
-                     StatusLine::Look::Failure);
-    else
-        status_->say(withWaitingReports(QString::fromStdString(outcome.text)) + warnings,
-                     outcome.refused ? StatusLine::Look::Failure : StatusLine::Look::Success,
-                     outcome.folder ? std::optional(QString::fromStdString(*outcome.folder)) : std::nullopt);
-    if (closeRequested_ && !gate_->closed()) {
+    sayWorking(firstWords);
+    showBusy(true);
+    return &started;
+}
+
+void FormWindow::jobStep(const std::string& words) {
+    currentStep_ = QString::fromStdString(words);
+    sayWorking(currentStep_);
+    // The job's next request to this thread (drawing the maps) may hold it a moment: the step shows first.
+    status_->repaint();
+}
+
+void FormWindow::jobOperatorTurn(const std::string& words) {
+    currentStep_ = QString::fromStdString(words);
+    sayWorking(currentStep_);
+    operatorTurn_ = true;
+    showBusy(false);
+    placeFigures();
+}
+
+void FormWindow::jobEnded(const JobEnd& end) {
+    // The innermost job is the one that ends: a job started in a scan's figure turn ends before the scan.
+    if (!jobs_.empty())
+        jobs_.pop_back();
+    // Back in the scan's figure turn, if one waits below.
+    operatorTurn_ = !jobs_.empty();
+    currentStep_.clear();
+    if (end.cancelled) {
+        std::cerr << end.cancelText << std::endl;
+        status_->say(QString::fromStdString(end.cancelText), StatusLine::Look::Failure);
+        for (QWidget* figure : openFigures())
+            if (!figure->isVisible())
+                delete figure;
+    } else {
+        showOutcome(end.failure, end.outcome.value_or(ActionOutcome{}));
+    }
+    showBusy(!jobs_.empty() && !operatorTurn_);
+    showPlaceholders();
+    if (closeRequested_ && jobs_.empty()) {
         closeRequested_ = false;
         close();
     }
@@ -291,23 +416,32 @@ QString FormWindow::withWaitingReports(const QString& text) const {
     return text.isEmpty() ? note : text + QStringLiteral(" · ") + note;
 }
 
-void FormWindow::step(const std::string& words) {
-    gate_->actionResumed();
-    currentStep_ = QString::fromStdString(words);
-    sayWorking(currentStep_);
-    // Paint the line now: the step that follows may hold the thread. Keys and clicks are dropped meanwhile.
-    QCoreApplication::processEvents();
+void FormWindow::showOutcome(const std::optional<std::string>& failure, const ActionOutcome& outcome) {
+    QString warnings;
+    for (const QString& warning : warnings_)
+        warnings += QStringLiteral("\nWarning: ") + warning;
+    if (failure)
+        status_->say(withWaitingReports(QString::fromStdString(*failure)) + warnings,
+                     StatusLine::Look::Failure);
+    else
+        status_->say(withWaitingReports(QString::fromStdString(outcome.text)) + warnings,
+                     outcome.refused ? StatusLine::Look::Failure : StatusLine::Look::Success,
+                     outcome.folder ? std::optional(QString::fromStdString(*outcome.folder)) : std::nullopt,
+                     outcome.report ? std::optional(QString::fromStdString(*outcome.report)) : std::nullopt);
 }
 
-void FormWindow::warn(const std::string& words) {
-    warnings_ << QString::fromStdString(words);
+void FormWindow::runOnTheSpot(const std::string& name, const std::function<ActionOutcome()>& action) {
+    ActionOutcome outcome;
+    const std::optional<std::string> failure = runActionReporting(
+        name, [&] { outcome = action(); }, std::cerr);
+    showOutcome(failure, outcome);
 }
 
-void FormWindow::operatorTurn(const std::string& words) {
-    currentStep_ = QString::fromStdString(words);
-    sayWorking(currentStep_);
-    placeFigures();
-    gate_->operatorTurn();
+void FormWindow::cancelAction() {
+    if (jobs_.empty() || jobs_.back()->cancelRequested())
+        return;
+    jobs_.back()->cancel();
+    sayWorking(QStringLiteral("Cancelling %1…").arg(QString::fromStdString(jobs_.back()->name())));
 }
 
 void FormWindow::showCountdown(std::chrono::seconds left) {
@@ -315,20 +449,44 @@ void FormWindow::showCountdown(std::chrono::seconds left) {
 }
 
 void FormWindow::sayWorking(const QString& text) {
-    status_->say(closeRequested_ ? text + QStringLiteral(" (the form closes when this action has ended)")
+    status_->say(closeRequested_ ? text + QStringLiteral(" (the form closes when this action has stopped)")
                                  : text,
                  StatusLine::Look::Working);
 }
 
 void FormWindow::showBusy(bool busy) {
+    // Disabled widgets take no keys or clicks and look inactive; Cancel stays usable while a job runs.
+    // Disabling the focused entry would pass the focus on: it comes back when the form is enabled again.
+    if (busy && entries_[0]->isEnabled())
+        focusBeforeBusy_ = focusWidget();
+    for (QLineEdit* field : entries_)
+        field->setEnabled(!busy);
     for (QPushButton* button : buttons_)
-        button->setStyleSheet(buttonStyle(busy));
+        button->setEnabled(!busy);
     if (gnss_)
-        gnss_->setStyleSheet(buttonStyle(busy));
+        gnss_->setEnabled(!busy && !(positionWait_ && positionWait_->waiting()));
+    cancel_->setVisible(!jobs_.empty());
+    setCursor(busy ? Qt::BusyCursor : Qt::ArrowCursor);
     if (busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
+        return;
+    if (pendingFocus_)
+        entry(*pendingFocus_)->setFocus(Qt::OtherFocusReason);
+    else if (focusBeforeBusy_)
+        focusBeforeBusy_->setFocus(Qt::OtherFocusReason);
+    pendingFocus_.reset();
+    focusBeforeBusy_.clear();
+}
+
+void FormWindow::showPlaceholders() {
+    if (!actions_.placeholder)
+        return;
+    for (const Entry which : allEntries)
+        entry(which)->setPlaceholderText(QString::fromStdString(actions_.placeholder(which)));
+}
+
+void FormWindow::resetErrorLabel() {
+    error_->setText(QStringLiteral("For any error message-see here"));
+    paintBackground(error_, x11Colour("dark green"));
 }
 
 void FormWindow::placeFigures() {
@@ -342,16 +500,18 @@ void FormWindow::placeFigures() {
     }
     if (waiting.empty() || !screen())
         return;
-    const std::vector<QPoint> corners = cascadeBeside(frameGeometry(), screen()->availableGeometry(), sizes);
+    const std::vector<QRect> places = placeBeside(frameGeometry(), screen()->availableGeometry(), sizes);
     for (std::size_t i = 0; i < waiting.size(); ++i)
-        waiting[i]->move(corners[i]);
+        waiting[i]->setGeometry(places[i]);
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {
-    if (gate_->closed()) {
+    if (!jobs_.empty()) {
         event->ignore();
         if (!closeRequested_) {
             closeRequested_ = true;
+            for (const auto& job : jobs_)
+                job->cancel();
             sayWorking(status_->plainText());
         }
         return;

@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QUrl>
@@ -14,31 +15,32 @@
 #include <optional>
 #include <string>
 
-#include "app/event_loop_pause.h"
-#include "app/input_gate.h"
+#include <vector>
+
+#include "app/action_job.h"
 #include "app/site_position_wait.h"
 #include "app/status_line.h"
-#include "core/progress.h"
 #include "survey/form_view.h"
 
 namespace survey {
 
-/// How an action that ended without a failure went, for the status line.
-struct ActionOutcome {
-    std::string text;                  // e.g. "Report sent to office@example.com"
-    std::optional<std::string> folder; // a folder the status line offers to open
-    bool refused = false;              // the action declined to run; shown as a failure
-};
-
 /// What the form's buttons start beyond the window itself.
 struct FormActions {
-    /// Profile Scan, reporting to this form, announcing its steps and waiting through `pause`.
-    std::function<ActionOutcome(FormView& form, Progress& progress, Pause& pause)> scan;
-    /// Send Report.
-    std::function<ActionOutcome(Progress& progress)> sendReport;
+    /// Profile Scan over a snapshot of the form, run as a job on a worker thread.
+    std::function<ActionOutcome(FormView& form, JobServices& job)> scan;
+    /// Send Report, run as a job on a worker thread.
+    std::function<ActionOutcome(JobServices& job)> sendReport;
+    /// What a cancelled Profile Scan says, from the step it was in; empty says "Profile Scan cancelled".
+    std::function<CancelDescription()> describeScanCancel;
     /// Asks the desktop to open an address (Geo-Location's web map, a result folder); false when nothing
     /// could be started for it.
     std::function<bool(const QUrl&)> openUrl;
+    /// The customer whose files a Profile Scan with this Customer Name entry would replace; nothing when it
+    /// would replace none. The window asks before such a scan.
+    std::function<std::optional<std::string>(const std::string& customerEntry)> customerWithResults;
+    /// The placeholder text of an empty entry: the value a scan would use for it ("Acme (last scan)") or
+    /// its format. Looked at when the form opens and after each action.
+    std::function<std::string(Entry entry)> placeholder;
     /// Use GNSS position: the wait for the receiver's position. Without it the form has no such button.
     SitePositionWaitFactory sitePosition;
     /// How many reports wait in the outbox (e.g. "2 reports waiting in the outbox"), or nothing when none
@@ -47,11 +49,13 @@ struct FormActions {
 };
 
 /// The operator's form: nine entries, four buttons and the error label on a fixed grid, and a status line
-/// below the grid. With a site position source, a fifth button (Ctrl+G) fills Latitude and Longitude from
-/// it while the form stays live; Profile Scan is refused until that wait has ended. While an action runs, the
-/// form drops keys and clicks, shows a busy cursor and inactive buttons, and the status line names the step;
-/// a request to close waits until the action has ended.
-class FormWindow final : public QWidget, public FormView, public Progress {
+/// with a Cancel button below the grid. With a site position source, a fifth button (Ctrl+G) fills Latitude
+/// and Longitude from it while the form stays live; Profile Scan is refused until that wait has ended.
+/// Profile Scan and Send Report run as jobs on a worker thread: meanwhile the form keeps painting, its
+/// entries and buttons are disabled, the status line names the step, and Cancel (or Esc) stops the job.
+/// While a scan shows its figures the form is live again, but a second Profile Scan is refused until they
+/// are closed. A request to close the form cancels the running action and closes when it has ended.
+class FormWindow final : public QWidget, public FormView {
 public:
     /// `mapBase` is the web map service's scheme and host; without it Geo-Location reports a failure.
     FormWindow(FormActions actions, std::optional<std::string> mapBase, QWidget* parent = nullptr);
@@ -61,9 +65,10 @@ public:
     void focusEntry(Entry entry) override;
     void showError(const std::string& message) override;
 
-    void step(const std::string& words) override;
-    void operatorTurn(const std::string& words) override;
-    void warn(const std::string& words) override;
+    /// Whether an action's job is running (the figures' turn of a scan included).
+    bool actionRunning() const { return !jobs_.empty(); }
+    /// Asks the running action to stop; nothing happens when none runs.
+    void cancelAction();
 
     QLineEdit* entry(Entry entry) const;
     StatusLine* statusLine() const { return status_; }
@@ -95,13 +100,24 @@ private:
     void addEntries();
     QPushButton* addButton(const char* objectName, const QString& text, int row, int column);
 
-    /// Runs a button's action with the gate closed, then shows its outcome in the status line.
-    void runOperatorAction(const std::string& name, const QString& firstWords,
-                           const std::function<ActionOutcome()>& action);
+    /// Makes a button's action a job, not yet started, with the form disabled until the job ends or hands
+    /// the operator their turn; null while another action runs.
+    ActionJob* startJob(const std::string& name, const QString& firstWords, ActionJob::Body body,
+                        CancelDescription describeCancel = {});
+    void startScan();
+    void runScan();
+    void jobStep(const std::string& words);
+    void jobOperatorTurn(const std::string& words);
+    void jobEnded(const JobEnd& end);
+    void showOutcome(const std::optional<std::string>& failure, const ActionOutcome& outcome);
+    void runOnTheSpot(const std::string& name, const std::function<ActionOutcome()>& action);
     void sayWorking(const QString& text);
     void showCountdown(std::chrono::seconds left);
     void showBusy(bool busy);
+    void resetErrorLabel();
+    void showPlaceholders();
     void placeFigures();
+    void addStatusRow();
     void addPositionButton();
     void useSitePosition();
     void refuseScanDuringPositionWait();
@@ -118,10 +134,15 @@ private:
     QPushButton* gnss_ = nullptr;
     std::unique_ptr<SitePositionWait> positionWait_;
     QString positionWords_; // what the position wait last put on the status line
-    InputGate* gate_ = nullptr;
-    EventLoopPause pause_;
+    QPushButton* cancel_ = nullptr;
+    std::vector<std::unique_ptr<ActionJob>>
+        jobs_;                          // running jobs; an action started in a scan's figure turn last
+    bool operatorTurn_ = false;         // the innermost job waits for its figure windows
+    std::optional<Entry> pendingFocus_; // a focus move asked for while the entries were disabled
+    QPointer<QWidget> focusBeforeBusy_; // where the focus was when the form was disabled
     QString currentStep_;
-    QStringList warnings_; // of the running action, shown after its outcome
+    QStringList warnings_;        // of the running action, shown after its outcome
+    std::string currentCustomer_; // the Customer Name entry when the last scan started
     bool closeRequested_ = false;
 };
 

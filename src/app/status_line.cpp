@@ -1,5 +1,6 @@
 #include "status_line.h"
 
+#include <QAccessible>
 #include <QUrl>
 
 #include "app/x11_colours.h"
@@ -22,10 +23,15 @@ StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
     setObjectName(QStringLiteral("status"));
     setWordWrap(true);
     setTextFormat(Qt::RichText);
-    setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    // The grid gives the line whatever width the rows above leave; it never widens a column.
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setFixedHeight(2 * fontMetrics().lineSpacing() + 2 * margin() + 4);
+    // The text can be selected and copied; Tab reaches the links, and Return opens the one in focus.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
+                            Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    // The grid gives the line whatever width the rows above leave, and the line grows downwards as its
+    // text wraps; it never widens a column.
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setMinimumHeight(2 * fontMetrics().lineSpacing() + 2 * margin() + 4);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette colours = palette();
     colours.setColor(QPalette::Link, QColor(0, 0, 139)); // X11 "dark blue"
@@ -33,7 +39,18 @@ StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
     say(QString(), Look::Working);
 }
 
-void StatusLine::say(const QString& text, Look look, const std::optional<QString>& folder) {
+namespace {
+
+QString link(const QString& file, const char* words) {
+    return QStringLiteral(" &nbsp;<a href=\"%1\">%2</a>")
+        .arg(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded).toHtmlEscaped(),
+             QString::fromUtf8(words));
+}
+
+} // namespace
+
+void StatusLine::say(const QString& text, Look look, const std::optional<QString>& folder,
+                     const std::optional<QString>& report) {
     plain_ = text;
     look_ = look;
     QPalette colours = palette();
@@ -41,11 +58,18 @@ void StatusLine::say(const QString& text, Look look, const std::optional<QString
     setPalette(colours);
     QString html = text.toHtmlEscaped();
     if (folder)
-        html += QStringLiteral(" &nbsp;<a href=\"%1\">Open folder</a>")
-                    .arg(QUrl::fromLocalFile(*folder).toString(QUrl::FullyEncoded).toHtmlEscaped());
+        html += link(*folder, "Open folder");
+    if (report)
+        html += link(*report, "Open report");
     if (look == Look::Failure)
         html = QStringLiteral("<b>") + html + QStringLiteral("</b>");
     setText(html);
+    // A Tab stop only when there is a link to reach.
+    setFocusPolicy(folder || report ? Qt::StrongFocus : Qt::ClickFocus);
+    // Screen readers announce the line when it changes.
+    setAccessibleName(text);
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 } // namespace survey

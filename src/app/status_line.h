@@ -15,9 +15,10 @@ public:
 
     explicit StatusLine(QWidget* parent = nullptr);
 
-    /// Shows `text` in `look`; with `folder`, an "Open folder" link follows it (linkActivated gives the
-    /// folder's file URL).
-    void say(const QString& text, Look look, const std::optional<QString>& folder = std::nullopt);
+    /// Shows `text` in `look`; with `folder`, an "Open folder" link follows it, and with `report` an "Open
+    /// report" link (linkActivated gives the file URL).
+    void say(const QString& text, Look look, const std::optional<QString>& folder = std::nullopt,
+             const std::optional<QString>& report = std::nullopt);
     /// The text shown, without the link.
     QString plainText() const { return plain_; }
     Look look() const { return look_; }

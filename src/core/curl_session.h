@@ -31,8 +31,10 @@ CURLcode startCurl();
 CurlEasy makeCurlEasy();
 
 /// Sets the options every transfer shares: no signals (transfers run off the main thread), `limits`,
-/// verification of the peer's certificate and host name for TLS, and `errorBuffer` (CURL_ERROR_SIZE bytes,
-/// living as long as the handle) for curl's own description of a failure. Returns the first failure.
+/// verification of the peer's certificate and host name for TLS, `errorBuffer` (CURL_ERROR_SIZE bytes,
+/// living as long as the handle) for curl's own description of a failure, and an end of the transfer as soon
+/// as the calling thread's cancellation (core/cancellation.h) is asked for: its sockets are shut down and it
+/// fails at once. Returns the first failure.
 CURLcode setCommonOptions(CURL* easy, const TransferLimits& limits, char* errorBuffer);
 
 } // namespace survey

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+
+#include "core/cancellation.h"
 
 namespace survey {
 
@@ -15,6 +18,19 @@ public:
 class SleepPause final : public Pause {
 public:
     void wait(std::chrono::milliseconds duration) override;
+};
+
+/// Blocks the calling thread for the duration unless the action is cancelled first, which ends the wait at
+/// once with ActionCancelled. Once a second it tells `countdown` the whole seconds left.
+class CancellablePause final : public Pause {
+public:
+    explicit CancellablePause(Cancellation& cancellation,
+                              std::function<void(std::chrono::seconds left)> countdown = {});
+    void wait(std::chrono::milliseconds duration) override;
+
+private:
+    Cancellation& cancellation_;
+    std::function<void(std::chrono::seconds)> countdown_;
 };
 
 } // namespace survey

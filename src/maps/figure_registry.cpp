@@ -1,6 +1,5 @@
 #include "figure_registry.h"
 
-#include <QEventLoop>
 #include <QWidget>
 
 #include <algorithm>
@@ -13,7 +12,7 @@ namespace {
 
 struct Registry {
     std::vector<QWidget*> figures;
-    std::vector<QEventLoop*> waits;
+    std::vector<std::function<void()>> whenAllClosed;
 };
 
 Registry& registry() {
@@ -27,9 +26,12 @@ void forget(QObject* figure) {
     // Figures left hidden by a scan that failed inside the wait hold nobody up: only shown windows count.
     const bool anyShown =
         std::any_of(figures.begin(), figures.end(), [](QWidget* f) { return f->isVisible(); });
-    if (!anyShown)
-        for (QEventLoop* wait : registry().waits)
-            wait->quit();
+    if (!anyShown) {
+        const std::vector<std::function<void()>> waiting = std::move(registry().whenAllClosed);
+        registry().whenAllClosed.clear();
+        for (const auto& lastClosed : waiting)
+            lastClosed();
+    }
 }
 
 } // namespace
@@ -47,16 +49,16 @@ std::vector<QWidget*> openFigures() {
     return registry().figures;
 }
 
-void showProfileMaps() {
-    if (registry().figures.empty())
+void showProfileMaps(std::function<void()> lastClosed) {
+    if (registry().figures.empty()) {
+        if (lastClosed)
+            lastClosed();
         return;
+    }
+    if (lastClosed)
+        registry().whenAllClosed.push_back(std::move(lastClosed));
     for (QWidget* figure : registry().figures)
         figure->show();
-    QEventLoop wait;
-    registry().waits.push_back(&wait);
-    wait.exec();
-    auto& waits = registry().waits;
-    waits.erase(std::remove(waits.begin(), waits.end(), &wait), waits.end());
 }
 
 void discardProfileMaps() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,9 +16,9 @@ QWidget* registerFigure(std::unique_ptr<QWidget> figure);
 /// The open figures, in the order in which they were registered.
 std::vector<QWidget*> openFigures();
 
-/// Shows every open figure, each in its own window, and runs an event loop that serves every window of the
-/// process until no figure window is shown any more. Returns at once when no figure is open.
-void showProfileMaps();
+/// Shows every open figure, each in its own window, and returns at once. `lastClosed` is called once, on
+/// the GUI thread, when no figure window is shown any more; at once when no figure is open.
+void showProfileMaps(std::function<void()> lastClosed);
 
 /// Deletes every open figure without showing it; a run without windows calls this before it exits.
 void discardProfileMaps();

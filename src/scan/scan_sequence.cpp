@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/cancellation.h"
 #include "maps/profile_maps.h"
 #include "report/result_archive.h"
 #include "report/survey_report.h"
@@ -49,17 +50,22 @@ bool runProfileScan(SurveyState& state, FormView& form, ScanServices& services) 
     profileRows.close();
     announceStep(services, "Drawing maps…");
     ReportFigures figures;
-    drawProfileMaps(
-        state, services.out,
-        [&figures](const std::string& file, QImage image) { figures.add(file, std::move(image)); },
-        &mapsHeadStart);
+    const Cancellation* cancellation = currentCancellation();
+    runWithWidgets(services, [&] {
+        drawProfileMaps(
+            state, services.out,
+            [&figures, cancellation](const std::string& file, QImage image) {
+                // A cancel lets the image in hand be written and stops before the next one is drawn.
+                if (cancellation)
+                    cancellation->stopIfCancelled();
+                figures.add(file, std::move(image));
+            },
+            &mapsHeadStart);
+    });
     announceStep(services, "Writing the report…");
     writeSurveyReport(state, services.settings, services.clock, services.out, &figures);
-    if (services.showFigures) {
-        if (services.progress)
-            services.progress->operatorTurn("Close the map windows to finish the archive");
-        showProfileMaps();
-    }
+    if (services.showFigures && services.progress)
+        services.progress->operatorTurn("Close the map windows to finish the archive");
     announceStep(services, "Writing the archive…");
     zipCustomerFolder(state.customer.value());
     return true;

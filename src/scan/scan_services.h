@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -47,7 +48,18 @@ struct ScanServices {
     UnitLinkState* unitLink = nullptr; // where the unit link keeps its state; null keeps it for one call
     Progress* progress = nullptr;      // where the steps are announced; null announces nothing
     std::ostream* warnings = nullptr;  // where warnings are written besides the progress; null: nowhere
+    /// Runs `work` on the thread that owns the windows (figures are widgets) and returns when it has run,
+    /// passing on what it throws; empty runs it on the calling thread.
+    std::function<void(const std::function<void()>& work)> onWindowThread{};
 };
+
+/// Runs `work` where the scan's widgets may be made: through `onWindowThread` when set, else in place.
+inline void runWithWidgets(const ScanServices& services, const std::function<void()>& work) {
+    if (services.onWindowThread)
+        services.onWindowThread(work);
+    else
+        work();
+}
 
 /// Announces the step `words` on the scan's progress, when it has one.
 inline void announceStep(const ScanServices& services, const std::string& words) {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -25,7 +26,6 @@
 #include <vector>
 
 #include "app/app_context.h"
-#include "app/event_loop_pause.h"
 #include "app/form_window.h"
 #include "app/status_line.h"
 #include "app/window_front_end.h"
@@ -137,7 +137,7 @@ protected:
     explicit EndToEnd(const std::string& settings = settingsText) : working_(dir_.path()) {
         std::ofstream(dir_.path() / "settings.ini") << settings;
         context_.emplace(loadSettingsFile(dir_.path() / "settings.ini"), 20261215,
-                         std::make_unique<EventLoopPause>());
+                         std::make_unique<SleepPause>());
         window_ = createFormWindow(*context_, console_, [this](const QUrl& url) {
             opened_.push_back(url);
             return true;
@@ -189,7 +189,7 @@ protected:
 
     /// Clicks Profile Scan and, while the scan waits on its figure windows, runs `whileShown` once all four
     /// are on screen, then closes them one by one, running `beforeClose` before each close. Returns when
-    /// the click does, that is when the scan has ended.
+    /// the scan has ended.
     void scanClosingFigures(const std::function<void()>& whileShown,
                             const std::function<void()>& beforeClose) {
         bool shown = false;
@@ -198,6 +198,8 @@ protected:
         QTimer poll;
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (answerReplace(QStringLiteral("Replace")))
+                return;
             const std::vector<QWidget*> figures = openFigures();
             if (!shown) {
                 const bool allOnScreen =
@@ -226,12 +228,31 @@ protected:
         poll.start();
         guard.start(figureWaitLimitMs);
         QTest::mouseClick(button("scan"), Qt::LeftButton);
+        waitForTheAction();
         poll.stop();
         guard.stop();
         EXPECT_FALSE(timedOut) << "the figure windows did not all show and close within the time limit";
         EXPECT_TRUE(shown) << "the scan never showed its four figure windows";
         EXPECT_EQ(closed, 4);
         EXPECT_TRUE(openFigures().empty());
+    }
+
+    /// Presses `answer` in the question asked before a scan replaces a customer's files, when it is open;
+    /// true when it was.
+    bool answerReplace(const QString& answer) {
+        auto* question = window_->findChild<QMessageBox*>(QStringLiteral("replaceQuestion"));
+        if (!question || !question->isVisible())
+            return false;
+        for (QAbstractButton* button : question->buttons())
+            if (button->text() == answer)
+                button->click();
+        ++replaceQuestions_;
+        return true;
+    }
+
+    /// Lets the event loop run until the form's running action has ended, at most `limitMs`.
+    void waitForTheAction(int limitMs = figureWaitLimitMs) {
+        QTRY_VERIFY_WITH_TIMEOUT(!window_->actionRunning(), limitMs);
     }
 
     void expectFocusOnCustomerName() {
@@ -248,6 +269,7 @@ protected:
     std::ostringstream console_;
     std::vector<QUrl> opened_;
     std::unique_ptr<FormWindow> window_;
+    int replaceQuestions_ = 0;
 };
 
 } // namespace survey

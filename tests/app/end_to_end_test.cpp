@@ -11,9 +11,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "app/status_line.h"
 #include "end_to_end_fixture.h"
 #include "maps/figure_registry.h"
+#include "scan/http_test_server.h"
 #include "support/temp_dir.h"
 
 namespace survey {
@@ -149,25 +152,98 @@ TEST_F(WaitingScan, InputDuringTheWaitIsDroppedWhileTheStatusLineCountsDown) {
     EXPECT_EQ(window_->statusLine()->look(), StatusLine::Look::Success);
 }
 
-TEST_F(WaitingScan, CloseRequestDuringTheWaitEndsTheProgramAfterTheScan) {
+// What a scan cancelled in the wait for the unit leaves: the customer folder it made, and no file in it.
+void expectNothingWritten(const fs::path& folder, const fs::path& archive) {
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(fs::is_empty(folder)) << "a file or a temporary was left in the customer folder";
+    EXPECT_FALSE(fs::exists(archive));
+}
+
+TEST_F(WaitingScan, EscapeDuringTheWaitCancelsTheScanAtOnceAndTheFormGoesOn) {
+    fillForm();
+    QTest::mouseClick(button("scan"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(status().startsWith("Waiting for the unit: 5 s"), 10000);
+
+    // Esc through the X server, as the operator's keyboard gives it, into the focused form.
+    const auto pressed = std::chrono::steady_clock::now();
+    ASSERT_EQ(QProcess::execute("xdotool", {"key", "Escape"}), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->actionRunning(), 2000);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+    std::cout << "Esc in the wait for the unit: the scan ended " << took.count() << " ms after the key\n";
+    EXPECT_LT(took.count(), 1000);
+
+    EXPECT_EQ(status(), "Profile Scan of Acme cancelled while waiting for the unit; nothing was written");
+    EXPECT_EQ(window_->statusLine()->look(), StatusLine::Look::Failure);
+    EXPECT_EQ(countOf(console_.str(), "the value of n is:"), 0u) << "the unit was probed after the cancel";
+    expectNothingWritten(customerFolder(), archive());
+    EXPECT_TRUE(openFigures().empty());
+
+    // The program goes on: the same form scans again to its end.
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_TRUE(button("scan")->isEnabled());
+    scanClosingFigures([] {}, [] {});
+    expectProfileFile(customerFolder() / "Acme.csv");
+    expectArchive(archive());
+}
+
+TEST_F(WaitingScan, CloseRequestDuringTheWaitCancelsTheScanAndEndsTheProgram) {
     QApplication::setQuitOnLastWindowClosed(false); // the test goes on after the form has closed
     fillForm();
-    scanWith([&] { window_->close(); },
-             [&] {
-                 EXPECT_TRUE(window_->isVisible()) << "the form closed before the scan had ended";
-                 EXPECT_TRUE(status().endsWith("(the form closes when this action has ended)"))
-                     << status().toStdString();
-             });
-    EXPECT_FALSE(window_->isVisible()) << "the form did not close when the scan had ended";
+    QTest::mouseClick(button("scan"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(status().startsWith("Waiting for the unit: 5 s"), 10000);
+    window_->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isVisible(), 2000);
+    EXPECT_FALSE(window_->actionRunning());
     const auto visible = QApplication::topLevelWidgets();
     EXPECT_TRUE(std::none_of(visible.begin(), visible.end(), [](QWidget* w) { return w->isVisible(); }))
         << "a window is left open, so the program would not end";
-
-    expectProfileFile(customerFolder() / "Acme.csv");
-    expectPngs(customerFolder());
-    EXPECT_NE(reportPage3(customerFolder() / "Acme.pdf").find("Customer Name: Acme"), std::string::npos);
-    expectArchive(archive());
+    expectNothingWritten(customerFolder(), archive());
     QApplication::setQuitOnLastWindowClosed(true);
+}
+
+// A unit that takes the probe's request and never answers, as a unit that answers after 12 s does for the
+// first 12 s.
+std::string silentUnitSettings(const std::string& unitAddress) {
+    return "[unit]\nbackend=simulated\naddress=" + unitAddress +
+           "\ndisconnect_pause_ms=0\njoin_pause_ms=0\nprobe_timeout_s=30\n[links]\n"
+           "map_base=https://maps.example.com\nmaker_url=https://maker.example.com\n";
+}
+
+class SlowUnitScan : public EndToEnd {
+protected:
+    SlowUnitScan() : EndToEnd(silentUnitSettings(unit_.url())) {}
+    static inline testing::TestHttpServer unit_{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+                                                testing::ServerBehaviour::Silent};
+};
+
+TEST_F(SlowUnitScan, EscapeDuringTheProbeEndsItAtOnceAndTheFormPaintsMeanwhile) {
+    fillForm();
+    QTest::mouseClick(button("scan"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(status() == "Probing the unit…", 10000);
+    QTest::qWait(300);
+
+    // The window thread is free during the probe: a newly exposed area of the grown form is painted.
+    const QSize before = window_->size();
+    window_->resize(before + QSize(200, 150));
+    QTest::qWait(200);
+    const QImage grown = window_->grab().toImage();
+    EXPECT_EQ(grown.pixelColor(grown.width() - 20, grown.height() - 20), QColor(144, 238, 144))
+        << "the newly exposed corner is not painted in the form's light green";
+
+    const auto pressed = std::chrono::steady_clock::now();
+    ASSERT_EQ(QProcess::execute("xdotool", {"key", "Escape"}), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->actionRunning(), 2000);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+    std::cout << "Esc in the probe: the scan ended " << took.count() << " ms after the key\n";
+    EXPECT_LT(took.count(), 1000);
+    EXPECT_EQ(status(), "Profile Scan of Acme cancelled while probing the unit; nothing was written");
+    auto* error = window_->findChild<QLabel*>(QStringLiteral("error"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->text(), "For any error message-see here") << "the aborted probe read as a failed one";
+    expectNothingWritten(customerFolder(), archive());
+    EXPECT_TRUE(window_->isVisible());
 }
 
 TEST(WindowStartUp, AMissingSettingIsRefusedBeforeAnyWaitOrFile) {
@@ -238,6 +314,24 @@ TEST_F(EndToEnd, ProfileScanThenRescanOfTheSameCustomer) {
     EXPECT_EQ(error->text(), initialLabel);
     EXPECT_NE(console_.str().find("Current Timestamp : "), std::string::npos);
 
+    EXPECT_EQ(replaceQuestions_, 0) << "asked before the first scan of a customer";
+
+    // A rescan asks first; Cancel keeps every file as it is and starts nothing.
+    const std::map<std::string, std::string> kept = snapshot(customerFolder());
+    QTest::mouseClick(button("scan"), Qt::LeftButton);
+    QTRY_VERIFY(answerReplace(QStringLiteral("Cancel")));
+    QTest::qWait(100);
+    EXPECT_FALSE(window_->actionRunning());
+    EXPECT_EQ(status(), "Profile Scan not started: the files were kept");
+    EXPECT_EQ(snapshot(customerFolder()), kept);
+    replaceQuestions_ = 0;
+
+    // The emptied entries show what the next scan would use, or their format.
+    EXPECT_EQ(field("customerName")->placeholderText(), "Acme (last scan)");
+    EXPECT_EQ(field("latitude")->placeholderText(), "12.5 (last scan)");
+    EXPECT_EQ(field("depthRange")->placeholderText(), "whole metres, e.g. 300");
+    EXPECT_EQ(field("locationName")->placeholderText(), "Marina Beach (last scan)");
+
     // Same customer again: Customer Name left empty, a new latitude.
     const std::map<std::string, std::string> first = snapshot(customerFolder());
     const std::string firstArchive = readFile(archive());
@@ -252,6 +346,7 @@ TEST_F(EndToEnd, ProfileScanThenRescanOfTheSameCustomer) {
         },
         [] {});
 
+    EXPECT_EQ(replaceQuestions_, 1) << "the rescan replaced the files without asking once";
     const std::map<std::string, std::string> second = snapshot(customerFolder());
     for (const auto& name : customerFiles)
         EXPECT_NE(second.at(name), first.at(name)) << name << " not replaced";

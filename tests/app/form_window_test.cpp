@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -29,10 +30,10 @@ namespace {
 class FormWindowTest : public ::testing::Test {
 protected:
     FormWindowTest() {
-        actions_.scan = [this](FormView& form, Progress&, Pause&) {
+        actions_.scan = [this](FormView& form, JobServices&) {
             ++scans_;
             form.showError("Fill the form above to Proceed");
-            return ActionOutcome{"Profile Scan stopped: every entry of the form is empty", {}, true};
+            return ActionOutcome{"Profile Scan stopped: every entry of the form is empty", {}, true, {}};
         };
         actions_.openUrl = [this](const QUrl& url) {
             opened_.push_back(url);
@@ -51,6 +52,11 @@ protected:
         EXPECT_NE(widget, nullptr) << name;
         return widget;
     }
+    /// Clicks the button and lets the event loop run until the action it started has ended.
+    void clickAndWait(const char* name) {
+        QTest::mouseClick(child<QPushButton>(name), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window_->actionRunning(), 10000);
+    }
     void fillAll() {
         for (const Entry entry : allEntries)
             field(entry)->setText(QString::fromUtf8(entryName(entry).data()));
@@ -58,7 +64,7 @@ protected:
 
     FormActions actions_;
     std::unique_ptr<FormWindow> window_;
-    int scans_ = 0;
+    std::atomic<int> scans_{0};
     std::vector<QUrl> opened_;
     bool browserStarts_ = true;
 };
@@ -198,7 +204,7 @@ TEST_F(FormWindowTest, ErrorLabelStartsDarkGreenAndKeepsTheErrorStyle) {
     EXPECT_EQ(error->font().pointSize(), 20);
     EXPECT_TRUE(error->font().bold() && error->font().italic());
 
-    QTest::mouseClick(child<QPushButton>("scan"), Qt::LeftButton);
+    clickAndWait("scan");
     EXPECT_EQ(scans_, 1);
     EXPECT_EQ(error->text(), "Fill the form above to Proceed");
     EXPECT_EQ(error->palette().color(QPalette::Window), QColor(255, 0, 0));
@@ -243,10 +249,12 @@ TEST_F(FormWindowTest, StatusLineIsARowOfItsOwnBelowTheGrid) {
     auto* grid = qobject_cast<QGridLayout*>(window_->layout());
     ASSERT_NE(grid, nullptr);
     StatusLine* status = window_->statusLine();
-    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
-    grid->getItemPosition(grid->indexOf(status), &row, &column, &rowSpan, &columnSpan);
-    EXPECT_EQ(row, 16);
-    EXPECT_EQ(column, 0);
+    // Row 16, with the Cancel button beside it.
+    QLayoutItem* row = grid->itemAtPosition(16, 0);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->layout(), nullptr);
+    EXPECT_GE(row->layout()->indexOf(status), 0);
+    EXPECT_GE(row->layout()->indexOf(child<QWidget>("cancel")), 0);
     EXPECT_GE(status->geometry().top(), child<QWidget>("error")->geometry().bottom());
 
     // However long the text, no widget of the grid moves.
@@ -289,6 +297,7 @@ TEST_F(FormWindowTest, ReturnOrEnterOnAFocusedButtonPressesIt) {
     auto* scan = child<QPushButton>("scan");
     scan->setFocus(Qt::TabFocusReason);
     QTest::keyClick(scan, Qt::Key_Return);
+    QTRY_VERIFY(!window_->actionRunning());
     EXPECT_EQ(scans_, 1);
     auto* geo = child<QPushButton>("geo");
     geo->setFocus(Qt::TabFocusReason);
@@ -329,50 +338,72 @@ TEST_F(FormWindowTest, AtItsMinimumSizeNothingIsCut) {
     }
 }
 
-TEST_F(FormWindowTest, InputDuringAnActionIsDroppedAndACloseWaitsForItsEnd) {
-    std::vector<QString> seen;
-    actions_.scan = [this, &seen](FormView&, Progress& progress, Pause& pause) {
+TEST_F(FormWindowTest, DuringAnActionTheFormIsDisabledAndPaintsAndCancelEndsTheWaitAtOnce) {
+    std::atomic<bool> waiting{false};
+    actions_.scan = [&](FormView& form, JobServices& job) {
         ++scans_;
-        progress.step("Waiting for the unit");
-        QTimer::singleShot(100, [&] {
-            QTest::keyClicks(field(Entry::customerName), "typed");
-            QTest::mouseClick(child<QPushButton>("clear"), Qt::LeftButton);
-            QTest::mouseClick(child<QPushButton>("scan"), Qt::LeftButton);
-            seen.push_back(child<QPushButton>("scan")->styleSheet());
-            seen.push_back(QApplication::overrideCursor() ? QStringLiteral("busy cursor") : QString());
-            window_->close();
-            seen.push_back(window_->statusLine()->plainText());
-        });
-        pause.wait(std::chrono::milliseconds(1500));
-        EXPECT_TRUE(window_->isVisible()) << "the form closed while the action ran";
-        return ActionOutcome{"done", std::string("/tmp"), false};
+        job.progress.step("Waiting for the unit");
+        waiting = true;
+        job.pause.wait(std::chrono::seconds(30));
+        form.showError("never shown: the wait ends by the cancel");
+        return ActionOutcome{"done", {}, false, {}};
     };
     window_ = std::make_unique<FormWindow>(actions_, "https://maps.example.com");
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     fillAll();
-    const QString normalStyle = child<QPushButton>("scan")->styleSheet();
+    child<QLabel>("error")->setText(QStringLiteral("Sensor 1 Connection Error"));
 
     QTest::mouseClick(child<QPushButton>("scan"), Qt::LeftButton);
-    QTest::qWait(100);
-
-    EXPECT_EQ(scans_, 1);
+    QTRY_VERIFY(waiting.load());
+    QTRY_VERIFY(window_->statusLine()->plainText().startsWith("Waiting for the unit: "));
+    EXPECT_EQ(child<QLabel>("error")->text(), "For any error message-see here")
+        << "an old message stays beside the new action";
     for (const Entry entry : allEntries)
-        EXPECT_EQ(window_->entryText(entry), entryName(entry)) << "the form changed during the action";
-    ASSERT_EQ(seen.size(), 3u);
-    EXPECT_NE(seen[0], normalStyle) << "the buttons did not look inactive";
-    EXPECT_EQ(seen[1], "busy cursor");
-    EXPECT_TRUE(seen[2].startsWith("Waiting for the unit: ") &&
-                seen[2].endsWith(" s (the form closes when this action has ended)"))
-        << seen[2].toStdString();
-    EXPECT_EQ(child<QPushButton>("scan")->styleSheet(), normalStyle);
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_FALSE(window_->isVisible()) << "the close request was not honoured after the action";
+        EXPECT_FALSE(field(entry)->isEnabled()) << entryName(entry);
+    for (const char* name : {"clear", "scan", "email", "geo"})
+        EXPECT_FALSE(child<QPushButton>(name)->isEnabled()) << name;
+    auto* cancel = child<QPushButton>("cancel");
+    EXPECT_TRUE(cancel->isVisible() && cancel->isEnabled());
+    // The window thread is free: the form paints while the job waits.
+    const QImage painted = window_->grab().toImage();
+    EXPECT_FALSE(painted.isNull());
+
+    const auto pressed = std::chrono::steady_clock::now();
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->actionRunning(), 2000);
+    const auto took = std::chrono::steady_clock::now() - pressed;
+    EXPECT_LT(took, std::chrono::milliseconds(1000));
+    EXPECT_EQ(window_->statusLine()->plainText(), "Profile Scan cancelled");
+    EXPECT_EQ(window_->statusLine()->look(), StatusLine::Look::Failure);
+    EXPECT_EQ(child<QLabel>("error")->text(), "For any error message-see here");
+    for (const Entry entry : allEntries)
+        EXPECT_TRUE(field(entry)->isEnabled()) << entryName(entry);
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_EQ(scans_, 1);
+}
+
+TEST_F(FormWindowTest, ACloseDuringAnActionCancelsItAndClosesWhenItHasEnded) {
+    std::atomic<bool> waiting{false};
+    actions_.sendReport = [&](JobServices& job) {
+        waiting = true;
+        job.pause.wait(std::chrono::seconds(30));
+        return ActionOutcome{"Report sent", {}, false, {}};
+    };
+    window_ = std::make_unique<FormWindow>(actions_, "https://maps.example.com");
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    QTest::mouseClick(child<QPushButton>("email"), Qt::LeftButton);
+    QTRY_VERIFY(waiting.load());
+    window_->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->isVisible(), 2000);
+    EXPECT_FALSE(window_->actionRunning());
+    EXPECT_EQ(window_->statusLine()->plainText(), "Send Report cancelled");
 }
 
 TEST_F(FormWindowTest, OutcomesShowInTheStatusLine) {
     StatusLine* status = window_->statusLine();
-    QTest::mouseClick(child<QPushButton>("scan"), Qt::LeftButton);
+    clickAndWait("scan");
     EXPECT_EQ(status->plainText(), "Profile Scan stopped: every entry of the form is empty");
     EXPECT_EQ(status->look(), StatusLine::Look::Failure);
 
@@ -382,20 +413,22 @@ TEST_F(FormWindowTest, OutcomesShowInTheStatusLine) {
                                    "https://maps.example.com/maps/place/");
     EXPECT_EQ(status->look(), StatusLine::Look::Failure);
 
-    actions_.sendReport = [](Progress&) {
-        return ActionOutcome{"Report sent to office@example.com", {}, false};
+    actions_.sendReport = [](JobServices&) {
+        return ActionOutcome{"Report sent to office@example.com", {}, false, {}};
     };
-    actions_.scan = [](FormView&, Progress&, Pause&) {
-        return ActionOutcome{"Profile Scan of Acme finished", std::string("/surveys/Acme"), false};
+    actions_.scan = [](FormView&, JobServices&) {
+        return ActionOutcome{"Profile Scan of Acme finished", std::string("/surveys/Acme"), false,
+                             std::string("/surveys/Acme/Acme.pdf")};
     };
     window_ = std::make_unique<FormWindow>(actions_, "https://maps.example.com");
     status = window_->statusLine();
-    QTest::mouseClick(child<QPushButton>("email"), Qt::LeftButton);
+    clickAndWait("email");
     EXPECT_EQ(status->plainText(), "Report sent to office@example.com");
     EXPECT_EQ(status->look(), StatusLine::Look::Success);
-    QTest::mouseClick(child<QPushButton>("scan"), Qt::LeftButton);
+    clickAndWait("scan");
     EXPECT_EQ(status->plainText(), "Profile Scan of Acme finished");
     EXPECT_TRUE(status->text().contains("Open folder"));
+    EXPECT_TRUE(status->text().contains("Open report"));
     opened_.clear();
     browserStarts_ = true;
     emit status->linkActivated(QStringLiteral("file:///surveys/Acme"));
@@ -407,26 +440,74 @@ TEST_F(FormWindowTest, OutcomesShowInTheStatusLine) {
 // the next action starts without it.
 TEST_F(FormWindowTest, WarningsFollowTheOutcome) {
     bool fail = false;
-    actions_.scan = [&fail](FormView&, Progress& progress, Pause&) {
-        progress.warn("the Wi-Fi could not go back to Home: refused");
+    actions_.scan = [&fail](FormView&, JobServices& job) {
+        job.progress.warn("the Wi-Fi could not go back to Home: refused");
         if (fail)
             throw std::runtime_error("the unit did not answer");
-        return ActionOutcome{"Profile Scan of Acme finished", {}, false};
+        return ActionOutcome{"Profile Scan of Acme finished", {}, false, {}};
     };
-    actions_.sendReport = [](Progress&) { return ActionOutcome{"Report sent", {}, false}; };
+    actions_.sendReport = [](JobServices&) { return ActionOutcome{"Report sent", {}, false, {}}; };
     window_ = std::make_unique<FormWindow>(actions_, "https://maps.example.com");
     StatusLine* status = window_->statusLine();
-    QTest::mouseClick(child<QPushButton>("scan"), Qt::LeftButton);
+    clickAndWait("scan");
     EXPECT_EQ(status->plainText(),
               "Profile Scan of Acme finished\nWarning: the Wi-Fi could not go back to Home: refused");
     EXPECT_EQ(status->look(), StatusLine::Look::Success);
     fail = true;
-    QTest::mouseClick(child<QPushButton>("scan"), Qt::LeftButton);
+    clickAndWait("scan");
     EXPECT_EQ(status->plainText(), "Profile Scan failed: the unit did not answer\nWarning: the Wi-Fi could "
                                    "not go back to Home: refused");
     EXPECT_EQ(status->look(), StatusLine::Look::Failure);
-    QTest::mouseClick(child<QPushButton>("email"), Qt::LeftButton);
+    clickAndWait("email");
     EXPECT_EQ(status->plainText(), "Report sent");
+}
+
+TEST_F(FormWindowTest, EntriesAreNamedByTheirLabelsAndButtonsWithoutPadding) {
+    for (const Entry entry : allEntries) {
+        const std::string label = std::string(entryName(entry)) + "Label";
+        EXPECT_EQ(field(entry)->accessibleName(), child<QLabel>(label.c_str())->text()) << label;
+    }
+    for (const char* name : {"clear", "scan", "email", "geo", "cancel"}) {
+        const QString accessible = child<QPushButton>(name)->accessibleName();
+        EXPECT_FALSE(accessible.isEmpty()) << name;
+        EXPECT_EQ(accessible, accessible.trimmed()) << name;
+    }
+    EXPECT_EQ(child<QPushButton>("clear")->accessibleName(), "Clear");
+    window_->statusLine()->say(QStringLiteral("Report sent"), StatusLine::Look::Success);
+    EXPECT_EQ(window_->statusLine()->accessibleName(), "Report sent");
+}
+
+TEST_F(FormWindowTest, EmptyEntriesShowWhatTheScanWouldUse) {
+    actions_.placeholder = [this](Entry entry) {
+        return entry == Entry::customerName && scans_ > 0
+                   ? std::string("Acme (last scan)")
+                   : std::string("format of ") + entryName(entry).data();
+    };
+    window_ = std::make_unique<FormWindow>(actions_, "https://maps.example.com");
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    EXPECT_EQ(field(Entry::customerName)->placeholderText(), "format of customerName");
+    EXPECT_EQ(field(Entry::depthRange)->placeholderText(), "format of depthRange");
+    clickAndWait("scan");
+    EXPECT_EQ(field(Entry::customerName)->placeholderText(), "Acme (last scan)") << "not looked at again";
+}
+
+TEST_F(FormWindowTest, TheStatusLineWrapsGrowsAndIsATabStopOnlyWithLinks) {
+    StatusLine* status = window_->statusLine();
+    status->say(QStringLiteral("short"), StatusLine::Look::Success);
+    QApplication::processEvents();
+    const int oneLine = status->height();
+    EXPECT_EQ(status->focusPolicy(), Qt::ClickFocus) << "an invisible Tab stop";
+    EXPECT_TRUE(status->textInteractionFlags() & Qt::TextSelectableByMouse);
+
+    const QString longText = QStringLiteral("Profile Scan of Acme finished: 6 files in ") +
+                             QString(12, QLatin1Char('x')).repeated(30) + QStringLiteral(" beside it");
+    status->say(longText, StatusLine::Look::Success, QStringLiteral("/surveys/Acme"),
+                QStringLiteral("/surveys/Acme/Acme.pdf"));
+    QTRY_VERIFY(status->height() > oneLine);
+    EXPECT_GE(status->height(), status->heightForWidth(status->width())) << "the wrapped text is cut";
+    EXPECT_TRUE(window_->rect().contains(status->geometry()));
+    EXPECT_EQ(status->focusPolicy(), Qt::StrongFocus);
 }
 
 TEST_F(FormWindowTest, SizeAndPlaceAreKeptBetweenRuns) {
@@ -450,30 +531,39 @@ TEST_F(FormWindowTest, SizeAndPlaceAreKeptBetweenRuns) {
     qunsetenv("XDG_STATE_HOME");
 }
 
-TEST(FigurePlacement, CascadesBesideTheFormWhereTheScreenAllows) {
+TEST(FigurePlacement, FiguresLeaveTheFormVisibleAndStayOnTheScreen) {
     struct Case {
         const char* name;
+        QRect screen;
         QRect form;
-        QPoint first;
-        int step;
+        bool beside; // false: no free area holds a useful size, so the figures may cover the form
     };
-    const QRect screen(0, 0, 1920, 1080);
     const std::vector<QSize> sizes{{960, 480}, {960, 528}, {960, 528}, {960, 528}};
     const Case cases[] = {
-        {"room on the right", QRect(0, 0, 600, 600), QPoint(608, 0), 32},
-        {"room on the left", QRect(1300, 100, 600, 600), QPoint(1300 - 8 - 1056, 100), 32},
-        {"little room on the right: closer steps", QRect(0, 0, 905, 600), QPoint(913, 0), 15},
-        {"no room: against the screen's right edge", QRect(500, 0, 905, 600), QPoint(1920 - 1056, 0), 32},
-        {"form low on the screen: the cascade stays on it", QRect(0, 900, 600, 100),
-         QPoint(608, 1080 - 560 - 96), 32},
+        {"1920x1080, room on the right", QRect(0, 0, 1920, 1080), QRect(0, 0, 906, 600), true},
+        {"1920x1080, room on the left", QRect(0, 0, 1920, 1080), QRect(1000, 100, 906, 600), true},
+        {"1920x1080, form in the middle", QRect(0, 0, 1920, 1080), QRect(500, 0, 906, 600), true},
+        {"1366x768, form at the left", QRect(0, 0, 1366, 768), QRect(0, 0, 906, 600), true},
+        {"1366x768, form at the right", QRect(0, 0, 1366, 768), QRect(460, 100, 906, 600), true},
+        {"1366x768 below a panel", QRect(0, 28, 1366, 740), QRect(0, 28, 906, 600), true},
+        {"a screen the form fills", QRect(0, 0, 920, 620), QRect(0, 0, 906, 600), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<QPoint> corners = cascadeBeside(c.form, screen, sizes);
-        ASSERT_EQ(corners.size(), 4u);
-        EXPECT_EQ(corners[0], c.first);
-        EXPECT_EQ(corners[3], c.first + QPoint(3 * c.step, 3 * c.step));
-        EXPECT_LE(corners[3].x() + 960, 1920) << "off the screen";
+        const std::vector<QRect> places = placeBeside(c.form, c.screen, sizes);
+        ASSERT_EQ(places.size(), sizes.size());
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            SCOPED_TRACE(i);
+            const QRect framed = places[i].adjusted(0, -32, 0, 0); // with a window manager's title bar
+            EXPECT_TRUE(c.screen.contains(framed)) << "off the screen";
+            if (c.beside) {
+                EXPECT_FALSE(framed.intersects(c.form)) << "over the form's buttons";
+                EXPECT_GE(places[i].width(), 240);
+            }
+            EXPECT_NEAR(double(places[i].width()) / places[i].height(),
+                        double(sizes[i].width()) / sizes[i].height(), 0.02)
+                << "the figure's shape changed";
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -30,9 +31,9 @@ using testing::ReceiverEpochs;
 class GnssButtonTest : public ::testing::Test {
 protected:
     GnssButtonTest() {
-        actions_.scan = [this](FormView&, Progress&, Pause&) {
+        actions_.scan = [this](FormView&, JobServices&) {
             ++scans_;
-            return ActionOutcome{"Profile Scan finished", {}, false};
+            return ActionOutcome{"Profile Scan finished", {}, false, {}};
         };
     }
 
@@ -81,7 +82,7 @@ protected:
     FormActions actions_;
     std::ostringstream console_;
     std::unique_ptr<FormWindow> window_;
-    int scans_ = 0;
+    std::atomic<int> scans_{0};
 };
 
 TEST_F(GnssButtonTest, SitsInTheEmptyCellBesideClearAndMovesNothing) {
@@ -182,6 +183,7 @@ TEST_F(GnssButtonTest, DuringTheWaitProfileScanIsRefusedAndPressesAreIgnored) {
     EXPECT_EQ(status(), "GNSS fix: 13.0827, 80.2707 \u00b14 m, 9 satellites, 3-D");
     EXPECT_EQ(latitude(), "13.0827");
     QTest::mouseClick(button("scan"), Qt::LeftButton);
+    QTRY_VERIFY(!window_->actionRunning());
     EXPECT_EQ(scans_, 1);
 }
 

@@ -103,7 +103,12 @@ TEST(ProgramFaults, AScanEndedBySignalLeavesNoRuntimeFolderBehind) {
 
         ::kill(static_cast<pid_t>(scan.processId()), signal);
         ASSERT_TRUE(scan.waitForFinished(60000));
-        EXPECT_EQ(scan.exitStatus(), QProcess::CrashExit) << "the signal did not end the scan as it would";
+        // SIGINT and SIGTERM cancel the scan (exit 128 + the signal); SIGHUP ends it as it would.
+        if (signal == SIGHUP)
+            EXPECT_EQ(scan.exitStatus(), QProcess::CrashExit)
+                << "the signal did not end the scan as it would";
+        else
+            EXPECT_EQ(scan.exitCode(), 128 + signal) << "the signal did not cancel the scan";
         EXPECT_TRUE(fs::is_empty(dir.path() / "tmp")) << "a runtime folder was left in the temporary folder";
     }
 }

@@ -60,6 +60,7 @@ TEST_F(SendReportWindow, MailsTheReportTheScanJustWrote) {
     ASSERT_TRUE(fs::is_regular_file(customerFolder() / "Acme.pdf"));
 
     QTest::mouseClick(button("email"), Qt::LeftButton);
+    waitForTheAction();
 
     EXPECT_EQ(status().toStdString(),
               "Report " + (fs::path("Acme") / "Acme.pdf").string() + " sent to office@example.com");
@@ -84,12 +85,14 @@ TEST_F(WindowWithAWaitingReport, TheStatusLineCountsWaitingReportsUntilTheyAreSe
 
     // No report to attach: nothing goes out, and the report keeps waiting.
     QTest::mouseClick(button("email"), Qt::LeftButton);
+    waitForTheAction();
     EXPECT_NE(status().toStdString().find("profile.pdf"), std::string::npos) << status().toStdString();
     EXPECT_TRUE(status().endsWith(" · 1 report waiting in the outbox")) << status().toStdString();
     EXPECT_TRUE(server().messages().empty());
 
     std::ofstream("profile.pdf", std::ios::binary) << "%PDF-1.4\n";
     QTest::mouseClick(button("email"), Qt::LeftButton);
+    waitForTheAction();
     EXPECT_EQ(status().toStdString(),
               "Report profile.pdf sent to office@example.com, after 1 from the outbox");
     const auto messages = server().messages();

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -19,43 +17,28 @@ protected:
     void TearDown() override { discardProfileMaps(); }
 };
 
-TEST_F(ShowProfileMaps, WaitsForTheLastFigureWindowAndServesOtherWindows) {
-    // Two figures left hidden, as by an earlier scan, and one more: all three appear and hold the wait.
+TEST_F(ShowProfileMaps, ReturnsAtOnceAndTellsWhenTheLastFigureWindowHasClosed) {
+    // Two figures left hidden, as by an earlier scan, and one more: all three appear and the call returns.
     QWidget* first = registerFigure(std::make_unique<QWidget>());
     QWidget* second = registerFigure(std::make_unique<QWidget>());
     QWidget* third = registerFigure(std::make_unique<QWidget>());
-    QPushButton button("Clear");
-    int clicks = 0;
-    QObject::connect(&button, &QPushButton::clicked, [&] { ++clicks; });
-    button.show();
+    int lastClosed = 0;
+    showProfileMaps([&] { ++lastClosed; });
+    EXPECT_TRUE(first->isVisible() && second->isVisible() && third->isVisible());
 
-    std::vector<std::string> events;
-    QTimer::singleShot(0, [&] {
-        events.push_back(
-            std::string("shown ") +
-            (first->isVisible() && second->isVisible() && third->isVisible() ? "all" : "not all"));
-        QTest::mouseClick(&button, Qt::LeftButton);
-        events.push_back("clicked " + std::to_string(clicks));
-        first->close();
-        second->close();
-        QTimer::singleShot(50, [&] {
-            events.push_back("closing the last, " + std::to_string(openFigures().size()) + " open");
-            third->close();
-        });
-    });
-    showProfileMaps();
-    events.push_back("returned");
-
-    EXPECT_EQ(events,
-              (std::vector<std::string>{"shown all", "clicked 1", "closing the last, 1 open", "returned"}));
+    first->close();
+    second->close();
+    QTRY_COMPARE(openFigures().size(), std::size_t{1});
+    EXPECT_EQ(lastClosed, 0) << "one figure window is still open";
+    third->close();
+    QTRY_COMPARE(lastClosed, 1);
     EXPECT_TRUE(openFigures().empty());
 }
 
-TEST_F(ShowProfileMaps, ReturnsAtOnceWithoutFigures) {
-    bool timerRan = false;
-    QTimer::singleShot(0, [&] { timerRan = true; });
-    showProfileMaps();
-    EXPECT_FALSE(timerRan);
+TEST_F(ShowProfileMaps, TellsAtOnceWithoutFigures) {
+    int lastClosed = 0;
+    showProfileMaps([&] { ++lastClosed; });
+    EXPECT_EQ(lastClosed, 1);
 }
 
 TEST_F(ShowProfileMaps, DiscardDeletesHiddenFigures) {
