@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <fstream>
+#include <iostream>
+#include <memory>
 #include <string>
 
 #include "end_to_end_fixture.h"
@@ -41,6 +44,17 @@ struct ReportWaitingFirst : PeerFirst {
     }
 };
 
+// As PeerFirst, with a server that takes the message and never answers it.
+struct StallingPeerFirst : PeerFirst {
+    StallingPeerFirst() {
+        testing::PeerOptions options;
+        options.password = "pass word";
+        options.stallAfterData = true;
+        stalling = std::make_unique<SmtpPeer>(options);
+    }
+    std::unique_ptr<SmtpPeer> stalling;
+};
+
 std::string mailSettings(const SmtpPeer& peer) {
     return std::string(settingsText) + "[mail]\nserver=localhost:" + std::to_string(peer.port()) +
            "\nca_file=" + testing::testCertificates().ca.string() + "\n";
@@ -50,6 +64,11 @@ template <typename First> class MailWindow : protected First, public EndToEnd {
 protected:
     MailWindow() : EndToEnd(mailSettings(First::peer)) {}
     SmtpPeer& server() { return First::peer; }
+};
+
+class StalledMailWindow : protected StallingPeerFirst, public EndToEnd {
+protected:
+    StalledMailWindow() : EndToEnd(mailSettings(*stalling)) {}
 };
 using SendReportWindow = MailWindow<PeerFirst>;
 using WindowWithAWaitingReport = MailWindow<ReportWaitingFirst>;
@@ -99,6 +118,25 @@ TEST_F(WindowWithAWaitingReport, TheStatusLineCountsWaitingReportsUntilTheyAreSe
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_NE(messages[0].find("kept while the server was away"), std::string::npos);
     EXPECT_EQ(Outbox(Outbox::userOutbox()).waiting(), 0u);
+}
+
+// Esc while the server holds its reply to the message: the transfer ends at once and the window goes on.
+TEST_F(StalledMailWindow, EscapeDuringTheTransferEndsTheSendAtOnce) {
+    context_->state().sender = "crew@example.com";
+    context_->state().recipient = "office@example.com";
+    context_->state().passCode = "pass word";
+    std::ofstream("profile.pdf", std::ios::binary) << "%PDF-1.4\n";
+
+    QTest::mouseClick(button("email"), Qt::LeftButton);
+    ASSERT_TRUE(stalling->waitForEvent("DATA", 10000)) << stalling->events().size();
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    waitForTheAction(5000);
+    std::cout << "Esc in the mail transfer: the send ended " << clock.elapsed() << " ms after the key\n";
+    EXPECT_LT(clock.elapsed(), 2000) << "the transfer ran on after the cancel";
+    EXPECT_NE(status().toStdString().find("cancelled"), std::string::npos) << status().toStdString();
+    EXPECT_TRUE(window_->isVisible());
 }
 
 } // namespace

@@ -95,6 +95,8 @@ SmtpPeer::SmtpPeer(const PeerOptions& options) {
         arguments << "--silent";
     if (options.implicitTls)
         arguments << "--implicit-tls";
+    if (options.stallAfterData)
+        arguments << "--stall-after-data";
     if (options.starttls || options.implicitTls) {
         const TestCertificates& certificates = testCertificates();
         const auto& cert = options.trustedCertificate ? certificates.serverCert : certificates.rogueCert;

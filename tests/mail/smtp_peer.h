@@ -35,6 +35,7 @@ struct PeerOptions {
     std::string greeting;                            // a refusal answered to every connection instead of 220
     bool silent = false;                             // accept connections and never answer
     bool implicitTls = false;                        // TLS from the first byte, no STARTTLS
+    bool stallAfterData = false;                     // take the message and never answer it
     long sizeLimit = 0;                              // the SIZE announced and enforced; 0: the default
     int port = 0;                                    // 0: any free port
 };
