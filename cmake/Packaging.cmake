@@ -66,6 +66,8 @@ install(FILES ${SURVEY_GENERATED_DIR}/survey-form.1.gz DESTINATION ${CMAKE_INSTA
 
 # The user guide stands in for the developers' README; the Debian changelog records the package's versions.
 survey_gzip(${PROJECT_SOURCE_DIR}/docs/user-guide.md ${SURVEY_GENERATED_DIR}/user-guide.md.gz)
+# A plain copy for the window's F1, which hands it to the desktop to open.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/user-guide.md DESTINATION ${CMAKE_INSTALL_DATADIR}/survey-form)
 configure_file(${SURVEY_PACKAGING_DIR}/changelog.in ${SURVEY_GENERATED_DIR}/changelog.Debian @ONLY)
 survey_gzip(${SURVEY_GENERATED_DIR}/changelog.Debian ${SURVEY_GENERATED_DIR}/changelog.Debian.gz)
 install(FILES ${SURVEY_PACKAGING_DIR}/copyright ${SURVEY_GENERATED_DIR}/user-guide.md.gz

@@ -7,12 +7,16 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <iostream>
 #include <stdexcept>
 
+#include "app/about_box.h"
 #include "app/action_boundary.h"
 #include "app/figure_placement.h"
 #include "app/form_snapshot.h"
@@ -78,17 +82,27 @@ QUrl placeSearchUrl(const std::string& mapBase, const QString& place) {
 FormWindow::FormWindow(FormActions actions, std::optional<std::string> mapBase, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)), mapBase_(std::move(mapBase)) {
     setWindowTitle(QStringLiteral("Survey Form"));
-    resize(900, 600);
     paintBackground(this, x11Colour("light green"));
 
-    grid_ = new QGridLayout(this);
-    // The window can shrink to the grid's own size and no further, so nothing is ever cut off.
-    grid_->setSizeConstraint(QLayout::SetMinimumSize);
+    // The grid never shrinks below its own size; where the screen is smaller than that, the window
+    // scrolls instead of running off the screen.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("formScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    form_ = new QWidget;
+    form_->setObjectName(QStringLiteral("form"));
+    paintBackground(form_, x11Colour("light green"));
+    grid_ = new QGridLayout(form_);
     addLabel("heading", "Input", 0, 1);
     for (int row = 1; row <= 9; ++row)
         addLabel(std::string(entryName(allEntries[row - 1])) + "Label", entryLabels[row - 1], row, 0);
 
-    error_ = new QLabel(QStringLiteral("For any error message-see here"), this);
+    error_ = new QLabel(QStringLiteral("For any error message-see here"), form_);
     error_->setObjectName(QStringLiteral("error"));
     paintBackground(error_, x11Colour("dark green"));
     paintText(error_, x11Colour("light green"));
@@ -131,8 +145,88 @@ FormWindow::FormWindow(FormActions actions, std::optional<std::string> mapBase, 
     grid_->setRowStretch(17, 1);
     grid_->setColumnStretch(3, 1);
 
+    scroll->setWidget(form_);
+    recallEntries();
+    fitScreen();
+
+    auto* guide = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    guide->setContext(Qt::WindowShortcut);
+    connect(guide, &QShortcut::activated, this, &FormWindow::openUserGuide);
+
     // Qt would focus the first entry when the window first shows; the form starts with no focused entry.
     setFocus(Qt::OtherFocusReason);
+}
+
+void FormWindow::fitScreen() {
+    // 900x600, or what the grid needs when the fonts ask for more, but never more than the screen holds
+    // with room for a window manager's frame: beyond that the form scrolls.
+    constexpr QSize frameRoom(16, 48);
+    auto* scroll = findChild<QScrollArea*>(QStringLiteral("formScroll"));
+    const QSize scrollBars(scroll->verticalScrollBar()->sizeHint().width(),
+                           scroll->horizontalScrollBar()->sizeHint().height());
+    QSize wanted = QSize(900, 600).expandedTo(form_->minimumSizeHint());
+    if (const QScreen* shown = screen()) {
+        const QSize room = shown->availableGeometry().size() - frameRoom;
+        if (wanted.width() > room.width() || wanted.height() > room.height())
+            wanted = (wanted + scrollBars).boundedTo(room);
+    }
+    setMinimumSize(QSize(240, 160).boundedTo(wanted));
+    resize(wanted);
+}
+
+void FormWindow::recallEntries() {
+    for (const auto& [which, text] : actions_.recalled)
+        if (which != Entry::passCode)
+            entry(which)->setText(QString::fromStdString(text));
+}
+
+void FormWindow::rememberEntries(bool closing) {
+    if (!actions_.remember)
+        return;
+    std::map<Entry, std::string> texts;
+    for (const Entry which :
+         {Entry::surveyorName, Entry::senderAddress, Entry::recipientAddress, Entry::locationName})
+        texts[which] = entryText(which);
+    try {
+        actions_.remember(texts);
+    } catch (const std::exception& error) {
+        const std::string why =
+            std::string("The entries could not be kept for the next run: ") + error.what();
+        std::cerr << why << std::endl;
+        if (!closing)
+            status_->say(QString::fromStdString(why), StatusLine::Look::Failure);
+    }
+}
+
+void FormWindow::showAbout() {
+    if (actions_.about)
+        openAboutBox(this, actions_.about());
+}
+
+void FormWindow::openUserGuide() {
+    const std::optional<std::string> guide = actions_.userGuide ? actions_.userGuide() : std::nullopt;
+    if (!guide) {
+        status_->say(QStringLiteral("The user guide is not installed with this copy of Survey Form"),
+                     StatusLine::Look::Failure);
+        return;
+    }
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(*guide));
+    if (actions_.openUrl && !actions_.openUrl(url))
+        status_->say(QStringLiteral("Nothing could be started to open the user guide ") +
+                         QString::fromStdString(*guide),
+                     StatusLine::Look::Failure);
+}
+
+void FormWindow::addAboutButton(QLayout& row) {
+    auto* about = new QPushButton(QStringLiteral("About"), form_);
+    about->setObjectName(QStringLiteral("about"));
+    about->setAccessibleName(QStringLiteral("About"));
+    about->setToolTip(QStringLiteral("Version, licence and the files in use; F1 opens the user guide"));
+    about->setFlat(true);
+    about->setFocusPolicy(Qt::TabFocus);
+    row.addWidget(about);
+    row.setAlignment(about, Qt::AlignTop);
+    connect(about, &QPushButton::clicked, this, &FormWindow::showAbout);
 }
 
 FormWindow::~FormWindow() {
@@ -145,9 +239,9 @@ void FormWindow::addStatusRow() {
     // A row of its own below everything above, so no cell of the form moves for it. Cancel keeps its
     // place while hidden, so the line never changes width.
     auto* row = new QHBoxLayout;
-    status_ = new StatusLine(this);
+    status_ = new StatusLine(form_);
     row->addWidget(status_, 1);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), form_);
     cancel_->setObjectName(QStringLiteral("cancel"));
     cancel_->setAccessibleName(QStringLiteral("Cancel"));
     cancel_->setStyleSheet(buttonStyle(false));
@@ -158,6 +252,8 @@ void FormWindow::addStatusRow() {
     cancel_->setSizePolicy(keepPlace);
     cancel_->hide();
     row->addWidget(cancel_, 0, Qt::AlignTop);
+    if (actions_.about)
+        addAboutButton(*row);
     grid_->addLayout(row, 16, 0, 1, 4);
     connect(cancel_, &QPushButton::clicked, this, &FormWindow::cancelAction);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -171,7 +267,7 @@ void FormWindow::addStatusRow() {
 }
 
 QLabel* FormWindow::addLabel(const std::string& objectName, const char* text, int row, int column) {
-    auto* label = new QLabel(QString::fromUtf8(text), this);
+    auto* label = new QLabel(QString::fromUtf8(text), form_);
     label->setObjectName(QString::fromStdString(objectName));
     paintBackground(label, x11Colour("light green"));
     grid_->addWidget(label, row, column, Qt::AlignCenter);
@@ -185,7 +281,7 @@ void FormWindow::addEntries() {
         &FormWindow::focusLongitude,        &FormWindow::focusSenderAddress, &FormWindow::focusPassCode,
         &FormWindow::focusRecipientAddress, &FormWindow::focusLocationName};
     for (std::size_t i = 0; i < allEntries.size(); ++i) {
-        auto* field = new QLineEdit(this);
+        auto* field = new QLineEdit(form_);
         field->setObjectName(QString::fromUtf8(entryName(allEntries[i]).data()));
         field->setAccessibleName(QString::fromUtf8(entryLabels[i]));
         field->setFixedWidth(field->sizeHint().width() + entryWidening);
@@ -199,7 +295,7 @@ void FormWindow::addEntries() {
 }
 
 QPushButton* FormWindow::addButton(const char* objectName, const QString& text, int row, int column) {
-    auto* button = new QPushButton(text, this);
+    auto* button = new QPushButton(text, form_);
     button->setObjectName(QString::fromUtf8(objectName));
     button->setAccessibleName(text.trimmed());
     button->setStyleSheet(buttonStyle(false));
@@ -269,9 +365,11 @@ void FormWindow::showError(const std::string& message) {
 }
 
 void FormWindow::clear() {
-    for (const Entry which : {Entry::customerName, Entry::surveyorName, Entry::depthRange, Entry::latitude,
-                              Entry::longitude, Entry::recipientAddress, Entry::locationName})
+    for (const Entry which :
+         {Entry::customerName, Entry::surveyorName, Entry::depthRange, Entry::latitude, Entry::longitude,
+          Entry::senderAddress, Entry::recipientAddress, Entry::locationName})
         entry(which)->clear();
+    rememberEntries(false);
 }
 
 void FormWindow::geoPoint() {
@@ -358,6 +456,7 @@ ActionJob* FormWindow::startJob(const std::string& name, const QString& firstWor
     if (describeCancel)
         job->describeCancelWith(std::move(describeCancel));
     ActionJob& started = *job;
+    rememberEntries(false);
     jobs_.push_back(std::move(job));
     operatorTurn_ = false;
     warnings_.clear();
@@ -516,6 +615,7 @@ void FormWindow::closeEvent(QCloseEvent* event) {
         }
         return;
     }
+    rememberEntries(true);
     QWidget::closeEvent(event);
     for (QWidget* figure : openFigures())
         figure->close();

@@ -11,12 +11,14 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include <vector>
 
+#include "app/about_box.h"
 #include "app/action_job.h"
 #include "app/site_position_wait.h"
 #include "app/status_line.h"
@@ -46,15 +48,26 @@ struct FormActions {
     /// How many reports wait in the outbox (e.g. "2 reports waiting in the outbox"), or nothing when none
     /// wait; the status line says so at start-up and after each action.
     std::function<std::optional<std::string>()> waitingReports;
+    /// What the About box says; without it the status row has no About button.
+    std::function<AboutFacts()> about;
+    /// The user guide F1 opens, a local file; nothing when it is not installed.
+    std::function<std::optional<std::string>()> userGuide;
+    /// The texts of Surveyor Name, From Email id, To Email id and Location Name kept from the last run; the
+    /// entries start with them.
+    std::map<Entry, std::string> recalled;
+    /// Keeps those texts for the next run: called when an action starts, after Clear and when the form
+    /// closes. Throws std::runtime_error when they cannot be kept.
+    std::function<void(const std::map<Entry, std::string>&)> remember;
 };
 
 /// The operator's form: nine entries, four buttons and the error label on a fixed grid, and a status line
-/// with a Cancel button below the grid. With a site position source, a fifth button (Ctrl+G) fills Latitude
-/// and Longitude from it while the form stays live; Profile Scan is refused until that wait has ended.
-/// Profile Scan and Send Report run as jobs on a worker thread: meanwhile the form keeps painting, its
-/// entries and buttons are disabled, the status line names the step, and Cancel (or Esc) stops the job.
-/// While a scan shows its figures the form is live again, but a second Profile Scan is refused until they
-/// are closed. A request to close the form cancels the running action and closes when it has ended.
+/// with a Cancel button (and an About button) below the grid, all inside a scroll area so that the window
+/// fits a screen too small for the form. F1 opens the user guide. With a site position source, a fifth button
+/// (Ctrl+G) fills Latitude and Longitude from it while the form stays live; Profile Scan is refused until
+/// that wait has ended. Profile Scan and Send Report run as jobs on a worker thread: meanwhile the form keeps
+/// painting, its entries and buttons are disabled, the status line names the step, and Cancel (or Esc) stops
+/// the job. While a scan shows its figures the form is live again, but a second Profile Scan is refused until
+/// they are closed. A request to close the form cancels the running action and closes when it has ended.
 class FormWindow final : public QWidget, public FormView {
 public:
     /// `mapBase` is the web map service's scheme and host; without it Geo-Location reports a failure.
@@ -73,8 +86,12 @@ public:
     QLineEdit* entry(Entry entry) const;
     StatusLine* statusLine() const { return status_; }
 
-    /// Empties seven entries; From Email id and Pass Code keep their text.
+    /// Empties eight entries and forgets the remembered ones; Pass Code keeps its text.
     void clear();
+    /// Opens the About box.
+    void showAbout();
+    /// Asks the desktop to open the user guide.
+    void openUserGuide();
     /// Asks the desktop to open the web map's place search for the Location Name entry.
     void geoPoint();
 
@@ -118,6 +135,10 @@ private:
     void showPlaceholders();
     void placeFigures();
     void addStatusRow();
+    void addAboutButton(QLayout& row);
+    void fitScreen();
+    void recallEntries();
+    void rememberEntries(bool closing);
     void addPositionButton();
     void useSitePosition();
     void refuseScanDuringPositionWait();
@@ -126,6 +147,7 @@ private:
     FormActions actions_;
     std::optional<std::string> mapBase_;
     QString withWaitingReports(const QString& text) const;
+    QWidget* form_ = nullptr; // the grid's widget, inside the scroll area
     QGridLayout* grid_ = nullptr;
     QLabel* error_ = nullptr;
     StatusLine* status_ = nullptr;

@@ -1,6 +1,8 @@
 #include "status_line.h"
 
 #include <QAccessible>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QUrl>
 
 #include "app/x11_colours.h"
@@ -35,16 +37,17 @@ StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette colours = palette();
     colours.setColor(QPalette::Link, QColor(0, 0, 139)); // X11 "dark blue"
+    // The link in keyboard focus shows as white on dark blue, whatever the desktop's selection colours.
+    colours.setColor(QPalette::Highlight, QColor(0, 0, 139));
+    colours.setColor(QPalette::HighlightedText, Qt::white);
     setPalette(colours);
     say(QString(), Look::Working);
 }
 
 namespace {
 
-QString link(const QString& file, const char* words) {
-    return QStringLiteral(" &nbsp;<a href=\"%1\">%2</a>")
-        .arg(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded).toHtmlEscaped(),
-             QString::fromUtf8(words));
+QString linkHtml(const QString& url, const QString& words) {
+    return QStringLiteral(" &nbsp;<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), words);
 }
 
 } // namespace
@@ -57,10 +60,15 @@ void StatusLine::say(const QString& text, Look look, const std::optional<QString
     colours.setColor(QPalette::WindowText, statusColour(look));
     setPalette(colours);
     QString html = text.toHtmlEscaped();
+    links_.clear();
     if (folder)
-        html += link(*folder, "Open folder");
+        links_.push_back(
+            {QStringLiteral("Open folder"), QUrl::fromLocalFile(*folder).toString(QUrl::FullyEncoded)});
     if (report)
-        html += link(*report, "Open report");
+        links_.push_back(
+            {QStringLiteral("Open report"), QUrl::fromLocalFile(*report).toString(QUrl::FullyEncoded)});
+    for (const Link& link : links_)
+        html += linkHtml(link.url, link.words);
     if (look == Look::Failure)
         html = QStringLiteral("<b>") + html + QStringLiteral("</b>");
     setText(html);
@@ -70,6 +78,41 @@ void StatusLine::say(const QString& text, Look look, const std::optional<QString
     setAccessibleName(text);
     QAccessibleEvent changed(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&changed);
+}
+
+void StatusLine::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+        // The link in keyboard focus is the selected text: the label selects a link as Tab reaches it.
+        for (const Link& link : links_) {
+            if (hasSelectedText() && selectedText() == link.words) {
+                emit linkActivated(link.url);
+                event->accept();
+                return;
+            }
+        }
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void StatusLine::focusInEvent(QFocusEvent* event) {
+    QLabel::focusInEvent(event);
+    // The label itself would take the first Tab and show nothing focused; a link is what Tab is for.
+    const bool forward = event->reason() == Qt::TabFocusReason;
+    if (links_.empty() || (!forward && event->reason() != Qt::BacktabFocusReason))
+        return;
+    const std::size_t steps = forward ? 1 : links_.size();
+    for (std::size_t i = 0; i < steps; ++i)
+        QLabel::focusNextPrevChild(true);
+}
+
+void StatusLine::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (!hasFocus() || links_.empty())
+        return;
+    QPainter painter(this);
+    painter.setPen(QPen(QColor(0, 0, 139), 1, Qt::DashLine));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 } // namespace survey

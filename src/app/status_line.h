@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace survey {
 
@@ -19,11 +20,24 @@ public:
     /// report" link (linkActivated gives the file URL).
     void say(const QString& text, Look look, const std::optional<QString>& folder = std::nullopt,
              const std::optional<QString>& report = std::nullopt);
-    /// The text shown, without the link.
+    /// The text shown, without the links.
     QString plainText() const { return plain_; }
     Look look() const { return look_; }
 
+protected:
+    /// Return, Enter or Space opens the link in keyboard focus.
+    void keyPressEvent(QKeyEvent* event) override;
+    /// Reached by Tab (or Backtab), the first (or last) link takes the keyboard focus at once.
+    void focusInEvent(QFocusEvent* event) override;
+    /// A frame around the line while it has the keyboard focus, besides the focused link's highlight.
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    struct Link {
+        QString words;
+        QString url;
+    };
+    std::vector<Link> links_;
     QString plain_;
     Look look_ = Look::Working;
 };

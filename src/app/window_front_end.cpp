@@ -1,9 +1,13 @@
 #include "window_front_end.h"
 
+#include <QCoreApplication>
+
 #include <chrono>
 #include <filesystem>
 #include <iostream>
 
+#include "app/about_box.h"
+#include "app/remembered_entries.h"
 #include "app/scan_job.h"
 #include "app/site_position.h"
 #include "core/utf8_path.h"
@@ -61,6 +65,21 @@ std::optional<std::string> waitingReportsNote() {
     return std::nullopt;
 }
 
+// The copy of the user guide the package installs beside the example settings (share/survey-form under
+// the installation prefix), or one beside the program where an installer puts everything in one folder.
+std::optional<std::string> installedUserGuide() {
+    const std::filesystem::path programFolder =
+        pathFromUtf8(QCoreApplication::applicationDirPath().toStdString());
+    for (const std::filesystem::path& guide :
+         {programFolder.parent_path() / "share" / "survey-form" / "user-guide.md",
+          programFolder / "user-guide.md"}) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(guide, ec))
+            return utf8FromPath(guide);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::unique_ptr<FormWindow> createFormWindow(AppContext& context, std::ostream& out,
@@ -103,6 +122,14 @@ std::unique_ptr<FormWindow> createFormWindow(AppContext& context, std::ostream& 
     };
     actions.waitingReports = waitingReportsNote;
     actions.openUrl = std::move(openUrl);
+    actions.about = [&context] {
+        return AboutFacts{programVersion(), context.settings().origin, utf8FromPath(Outbox::userOutbox())};
+    };
+    actions.userGuide = installedUserGuide;
+    actions.recalled = readRememberedEntries(rememberedEntriesFile());
+    actions.remember = [](const std::map<Entry, std::string>& texts) {
+        writeRememberedEntries(rememberedEntriesFile(), texts);
+    };
     actions.sitePosition = receiverPositionWaits(context.settings(), out);
     auto window = std::make_unique<FormWindow>(std::move(actions), context.settings().mapBase);
     if (context.settings().origin == embeddedDefaultOrigin)

@@ -39,6 +39,11 @@ void forget(QObject* figure) {
 QWidget* registerFigure(std::unique_ptr<QWidget> figure) {
     QWidget* window = figure.release();
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // White, as the figures are, wherever the window shows before or beside its picture.
+    QPalette background = window->palette();
+    background.setColor(QPalette::Window, Qt::white);
+    window->setPalette(background);
+    window->setAutoFillBackground(true);
     equipFigureWindow(*window);
     QObject::connect(window, &QObject::destroyed, [](QObject* gone) { forget(gone); });
     registry().figures.push_back(window);
@@ -57,8 +62,13 @@ void showProfileMaps(std::function<void()> lastClosed) {
     }
     if (lastClosed)
         registry().whenAllClosed.push_back(std::move(lastClosed));
-    for (QWidget* figure : registry().figures)
+    for (QWidget* figure : registry().figures) {
+        // Drawn once at its final size before it appears, so that the first paint on screen is a copy of a
+        // finished picture and the window never shows empty (black) while the figure is computed.
+        figure->ensurePolished();
+        figure->grab();
         figure->show();
+    }
 }
 
 void discardProfileMaps() {

@@ -240,22 +240,32 @@ TerraceView::TerraceView(const QString& title, std::array<AxisSpan, 3> spans) : 
 
 void TerraceView::addLayer(TerraceLayer layer) {
     layers_.push_back(std::move(layer));
+    picture_ = QPixmap();
 }
 
 void TerraceView::setView(double elevation, double azimuth) {
     elevation_ = elevation;
     azimuth_ = azimuth;
+    picture_ = QPixmap();
     update();
 }
 
 void TerraceView::setAxisLabels(const QString& x, const QString& y, const QString& z) {
     labels_ = {x, y, z};
+    picture_ = QPixmap();
     update();
 }
 
 void TerraceView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    render(painter, size());
+    const qreal ratio = devicePixelRatioF();
+    if (picture_.isNull() || picture_.deviceIndependentSize() != QSizeF(size()) ||
+        picture_.devicePixelRatio() != ratio) {
+        picture_ = QPixmap((QSizeF(size()) * ratio).toSize());
+        picture_.setDevicePixelRatio(ratio);
+        QPainter drawing(&picture_);
+        render(drawing, size());
+    }
+    QPainter(this).drawPixmap(0, 0, picture_);
 }
 
 void TerraceView::render(QPainter& painter, QSize size) const {

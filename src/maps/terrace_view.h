@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -43,6 +44,7 @@ public:
     void render(QPainter& painter, QSize size) const;
 
 protected:
+    /// Paints the picture kept from the last drawing at this size, drawing it first when there is none.
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -52,6 +54,7 @@ private:
     std::vector<TerraceLayer> layers_;
     double elevation_ = 30;
     double azimuth_ = -60;
+    QPixmap picture_; // the figure as last drawn; null after a change
 };
 
 /// Tick values for a range: multiples of 1, 2 or 5 times a power of ten, about `count` of them.

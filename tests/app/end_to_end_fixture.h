@@ -27,6 +27,7 @@
 
 #include "app/app_context.h"
 #include "app/form_window.h"
+#include "app/remembered_entries.h"
 #include "app/status_line.h"
 #include "app/window_front_end.h"
 #include "maps/figure_registry.h"
@@ -136,6 +137,9 @@ class EndToEnd : public ::testing::Test {
 protected:
     explicit EndToEnd(const std::string& settings = settingsText) : working_(dir_.path()) {
         std::ofstream(dir_.path() / "settings.ini") << settings;
+        // Each scan starts with no entries remembered from an earlier test.
+        std::error_code ec;
+        fs::remove(rememberedEntriesFile(), ec);
         context_.emplace(loadSettingsFile(dir_.path() / "settings.ini"), 20261215,
                          std::make_unique<SleepPause>());
         window_ = createFormWindow(*context_, console_, [this](const QUrl& url) {

@@ -293,9 +293,8 @@ TEST_F(EndToEnd, ProfileScanThenRescanOfTheSameCustomer) {
             QTest::mouseClick(button("geo"), Qt::LeftButton);
             QTest::mouseClick(button("clear"), Qt::LeftButton);
             for (const char* name : {"customerName", "surveyorName", "depthRange", "latitude", "longitude",
-                                     "recipientAddress", "locationName"})
+                                     "senderAddress", "recipientAddress", "locationName"})
                 EXPECT_TRUE(field(name)->text().isEmpty()) << name << " not cleared";
-            EXPECT_EQ(field("senderAddress")->text(), "crew@example.com");
             EXPECT_EQ(field("passCode")->text(), "pass word");
             QTest::mouseClick(button("geo"), Qt::LeftButton);
             ASSERT_EQ(opened_.size(), 2u);

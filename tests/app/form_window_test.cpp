@@ -4,9 +4,14 @@
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -18,10 +23,13 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/about_box.h"
 #include "app/figure_placement.h"
 #include "app/form_window.h"
 #include "app/window_state.h"
+#include "core/settings.h"
 #include "maps/figure_registry.h"
+#include "support/environment_value.h"
 #include "support/temp_dir.h"
 
 namespace survey {
@@ -71,8 +79,15 @@ protected:
 
 TEST_F(FormWindowTest, WindowTitleSizeAndNoInitialFocus) {
     EXPECT_EQ(window_->windowTitle(), "Survey Form");
-    // 900x600, or the least size that shows the whole grid when the fonts need more.
-    EXPECT_EQ(window_->size(), QSize(900, 600).expandedTo(window_->minimumSize()));
+    // 900x600, or the least size that shows the whole grid when the fonts need more, on a screen that
+    // holds it; on a smaller screen as much as the screen holds, with room for a frame.
+    const QSize wanted = QSize(900, 600).expandedTo(child<QWidget>("form")->minimumSizeHint());
+    const QSize room = window_->screen()->availableGeometry().size();
+    if (wanted.width() + 16 <= room.width() && wanted.height() + 48 <= room.height())
+        EXPECT_EQ(window_->size(), wanted);
+    else
+        EXPECT_TRUE(QRect(QPoint(), room).contains(QRect(QPoint(), window_->size() + QSize(16, 48))))
+            << window_->width() << "x" << window_->height() << " on " << room.width() << "x" << room.height();
     EXPECT_EQ(window_->palette().color(QPalette::Window), QColor(144, 238, 144));
     QTest::qWait(20);
     for (const Entry entry : allEntries)
@@ -94,7 +109,7 @@ TEST_F(FormWindowTest, WidgetsSitInTheirGridCells) {
         {"email", 12, 1},          {"geo", 12, 2},
         {"error", 15, 0},
     };
-    auto* grid = qobject_cast<QGridLayout*>(window_->layout());
+    auto* grid = window_->findChild<QGridLayout*>();
     ASSERT_NE(grid, nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,12 +200,12 @@ TEST_F(FormWindowTest, TabFollowsCreationOrder) {
     EXPECT_EQ(order, expected);
 }
 
-TEST_F(FormWindowTest, ClearEmptiesSevenEntriesOnly) {
+TEST_F(FormWindowTest, ClearEmptiesEveryEntryButThePassCode) {
     fillAll();
     field(Entry::depthRange)->setFocus();
     QTest::mouseClick(child<QPushButton>("clear"), Qt::LeftButton);
     for (const Entry entry : allEntries) {
-        const bool kept = entry == Entry::senderAddress || entry == Entry::passCode;
+        const bool kept = entry == Entry::passCode;
         EXPECT_EQ(field(entry)->text().isEmpty(), !kept) << entryName(entry);
     }
     EXPECT_TRUE(field(Entry::depthRange)->hasFocus()) << "Clear must not move the focus";
@@ -246,7 +261,7 @@ TEST_F(FormWindowTest, ClosingTheFormClosesTheFigureWindows) {
 }
 
 TEST_F(FormWindowTest, StatusLineIsARowOfItsOwnBelowTheGrid) {
-    auto* grid = qobject_cast<QGridLayout*>(window_->layout());
+    auto* grid = window_->findChild<QGridLayout*>();
     ASSERT_NE(grid, nullptr);
     StatusLine* status = window_->statusLine();
     // Row 16, with the Cancel button beside it.
@@ -259,12 +274,14 @@ TEST_F(FormWindowTest, StatusLineIsARowOfItsOwnBelowTheGrid) {
 
     // However long the text, no widget of the grid moves.
     std::map<QString, QRect> before;
-    for (QWidget* widget : window_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    for (QWidget* widget :
+         window_->findChild<QWidget*>("form")->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         before[widget->objectName()] = widget->geometry();
     status->say(QString(400, QLatin1Char('x')) + QStringLiteral(" /a/very/long/folder/name"),
                 StatusLine::Look::Failure, QStringLiteral("/a/very/long/folder/name"));
     QApplication::processEvents();
-    for (QWidget* widget : window_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (QWidget* widget : window_->findChild<QWidget*>("form")->findChildren<QWidget*>(
+             QString(), Qt::FindDirectChildrenOnly)) {
         if (widget != status) {
             EXPECT_EQ(widget->geometry(), before[widget->objectName()]) << widget->objectName().toStdString();
         }
@@ -323,14 +340,24 @@ TEST_F(FormWindowTest, TheFocusedButtonIsMarked) {
         << "the mark must not resize the button";
 }
 
-TEST_F(FormWindowTest, AtItsMinimumSizeNothingIsCut) {
+TEST_F(FormWindowTest, OnASmallScreenTheFormScrollsAndNothingIsCut) {
     child<QLabel>("error")->setText(QStringLiteral("Fill the form above to Proceed"));
+    // As on a 1080-line screen at twice the scale: less room than the form needs.
     window_->resize(1, 1);
     QApplication::processEvents();
     EXPECT_GT(window_->width(), 1);
-    for (QWidget* widget : window_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    auto* scroll = child<QScrollArea>("formScroll");
+    QWidget* form = child<QWidget>("form");
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+    // Tab to the last button scrolls it into view.
+    child<QPushButton>("geo")->setFocus(Qt::TabFocusReason);
+    scroll->ensureWidgetVisible(child<QPushButton>("geo"));
+    QApplication::processEvents();
+    EXPECT_FALSE(child<QPushButton>("geo")->visibleRegion().isEmpty());
+    for (QWidget* widget : form->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         SCOPED_TRACE(widget->objectName().toStdString());
-        EXPECT_TRUE(window_->rect().contains(widget->geometry()));
+        EXPECT_TRUE(form->rect().contains(widget->geometry()));
         if (widget != window_->statusLine()) {
             EXPECT_GE(widget->width(), widget->sizeHint().width());
             EXPECT_GE(widget->height(), widget->minimumSizeHint().height());
@@ -506,8 +533,133 @@ TEST_F(FormWindowTest, TheStatusLineWrapsGrowsAndIsATabStopOnlyWithLinks) {
                 QStringLiteral("/surveys/Acme/Acme.pdf"));
     QTRY_VERIFY(status->height() > oneLine);
     EXPECT_GE(status->height(), status->heightForWidth(status->width())) << "the wrapped text is cut";
-    EXPECT_TRUE(window_->rect().contains(status->geometry()));
+    EXPECT_TRUE(child<QWidget>("form")->rect().contains(status->geometry()));
     EXPECT_EQ(status->focusPolicy(), Qt::StrongFocus);
+}
+
+TEST_F(FormWindowTest, ReturnOrSpaceOpensTheLinkInKeyboardFocus) {
+    StatusLine* status = window_->statusLine();
+    status->say(QStringLiteral("Profile Scan of Acme finished"), StatusLine::Look::Success,
+                QStringLiteral("/surveys/Acme"), QStringLiteral("/surveys/Acme/Acme.pdf"));
+    QApplication::processEvents();
+    const QImage unfocused = status->grab().toImage();
+    status->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(status->hasFocus());
+    EXPECT_EQ(status->selectedText(), "Open folder") << "Tab reaches the first link";
+    EXPECT_NE(status->grab().toImage(), unfocused) << "the focus is not visible";
+
+    QTest::keyClick(status, Qt::Key_Return);
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_.back(), QUrl::fromLocalFile("/surveys/Acme"));
+    QTest::keyClick(status, Qt::Key_Tab);
+    EXPECT_EQ(status->selectedText(), "Open report");
+    QTest::keyClick(status, Qt::Key_Space);
+    ASSERT_EQ(opened_.size(), 2u);
+    EXPECT_EQ(opened_.back(), QUrl::fromLocalFile("/surveys/Acme/Acme.pdf"));
+
+    // Back from the next widget, the last link.
+    status->clearFocus();
+    status->setFocus(Qt::BacktabFocusReason);
+    EXPECT_EQ(status->selectedText(), "Open report");
+}
+
+TEST_F(FormWindowTest, AboutShowsTheVersionLicenceAndFilesInUse) {
+    EXPECT_EQ(window_->findChild<QPushButton*>("about"), nullptr) << "an About button without facts";
+    actions_.about = [] {
+        return AboutFacts{"1.2.3", "/home/crew/.config/survey-form/settings.ini",
+                          "/home/crew/.local/state/survey-form/<outbox>"};
+    };
+    window_ = std::make_unique<FormWindow>(actions_, "https://maps.example.com");
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    auto* about = child<QPushButton>("about");
+    EXPECT_EQ(about->text(), "About");
+    QTest::mouseClick(about, Qt::LeftButton);
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY((box = window_->findChild<QMessageBox*>("aboutBox")) && box->isVisible());
+    QTextDocument shown;
+    shown.setHtml(box->text());
+    const QString text = shown.toPlainText();
+    for (const char* part : {"Survey Form 1.2.3", "GNU General Public License, version 3",
+                             "/home/crew/.config/survey-form/settings.ini",
+                             "/home/crew/.local/state/survey-form/<outbox>", "F1"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << " in\n" << text.toStdString();
+    box->close();
+
+    const QString builtIn = aboutText({"1.2.3", std::string(embeddedDefaultOrigin), "/o"});
+    EXPECT_TRUE(builtIn.contains("built-in demonstration settings")) << builtIn.toStdString();
+}
+
+TEST_F(FormWindowTest, F1HandsTheUserGuideToTheDesktop) {
+    QTest::keyClick(window_.get(), Qt::Key_F1);
+    EXPECT_TRUE(opened_.empty());
+    EXPECT_EQ(window_->statusLine()->look(), StatusLine::Look::Failure);
+    EXPECT_TRUE(window_->statusLine()->plainText().contains("user guide is not installed"));
+
+    actions_.userGuide = [] { return std::optional<std::string>("/usr/share/survey-form/user-guide.md"); };
+    window_ = std::make_unique<FormWindow>(actions_, "https://maps.example.com");
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    field(Entry::latitude)->setFocus();
+    QTest::keyClick(field(Entry::latitude), Qt::Key_F1);
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0], QUrl::fromLocalFile("/usr/share/survey-form/user-guide.md"));
+    browserStarts_ = false;
+    QTest::keyClick(field(Entry::latitude), Qt::Key_F1);
+    EXPECT_EQ(window_->statusLine()->look(), StatusLine::Look::Failure);
+}
+
+TEST_F(FormWindowTest, FourEntriesAreRememberedAndClearForgetsThem) {
+    std::vector<std::map<Entry, std::string>> kept;
+    bool keepFails = false;
+    actions_.recalled = {{Entry::surveyorName, "Dev Raman"},
+                         {Entry::senderAddress, "crew@example.com"},
+                         {Entry::recipientAddress, "office@example.com"},
+                         {Entry::locationName, "Marina Beach"},
+                         {Entry::passCode, "never shown"}};
+    actions_.remember = [&](const std::map<Entry, std::string>& texts) {
+        if (keepFails)
+            throw std::runtime_error("disk full");
+        kept.push_back(texts);
+    };
+    window_ = std::make_unique<FormWindow>(actions_, "https://maps.example.com");
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    EXPECT_EQ(field(Entry::surveyorName)->text(), "Dev Raman");
+    EXPECT_EQ(field(Entry::senderAddress)->text(), "crew@example.com");
+    EXPECT_EQ(field(Entry::recipientAddress)->text(), "office@example.com");
+    EXPECT_EQ(field(Entry::locationName)->text(), "Marina Beach");
+    EXPECT_TRUE(field(Entry::passCode)->text().isEmpty());
+    EXPECT_TRUE(field(Entry::customerName)->text().isEmpty());
+
+    // What is in the entries when an action starts is kept; never the pass code or the scan's own entries.
+    fillAll();
+    clickAndWait("scan");
+    ASSERT_EQ(kept.size(), 1u);
+    const std::map<Entry, std::string> filled{{Entry::surveyorName, "surveyorName"},
+                                              {Entry::senderAddress, "senderAddress"},
+                                              {Entry::recipientAddress, "recipientAddress"},
+                                              {Entry::locationName, "locationName"}};
+    EXPECT_EQ(kept.back(), filled);
+
+    QTest::mouseClick(child<QPushButton>("clear"), Qt::LeftButton);
+    ASSERT_EQ(kept.size(), 2u);
+    for (const auto& [entry, text] : kept.back())
+        EXPECT_TRUE(text.empty()) << entryName(entry);
+
+    field(Entry::locationName)->setText(QStringLiteral("Adyar"));
+    window_->close();
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept.back().at(Entry::locationName), "Adyar");
+
+    // A failure to keep them is said, and the form goes on.
+    window_ = std::make_unique<FormWindow>(actions_, "https://maps.example.com");
+    window_->show();
+    keepFails = true;
+    QTest::mouseClick(child<QPushButton>("clear"), Qt::LeftButton);
+    EXPECT_EQ(window_->statusLine()->look(), StatusLine::Look::Failure);
+    EXPECT_TRUE(window_->statusLine()->plainText().contains("disk full"));
 }
 
 TEST_F(FormWindowTest, SizeAndPlaceAreKeptBetweenRuns) {
@@ -526,9 +678,8 @@ TEST_F(FormWindowTest, SizeAndPlaceAreKeptBetweenRuns) {
     restoreFormGeometry(fresh, dir.path() / "missing.ini");
     EXPECT_EQ(fresh.size(), own);
 
-    qputenv("XDG_STATE_HOME", "/var/state-test");
+    const testing::EnvironmentValue stateHome("XDG_STATE_HOME", "/var/state-test");
     EXPECT_EQ(windowStateFile(), std::filesystem::path("/var/state-test/survey-form/window.ini"));
-    qunsetenv("XDG_STATE_HOME");
 }
 
 TEST(FigurePlacement, FiguresLeaveTheFormVisibleAndStayOnTheScreen) {

@@ -89,7 +89,8 @@ TEST_F(GnssButtonTest, SitsInTheEmptyCellBesideClearAndMovesNothing) {
     open({});
     EXPECT_EQ(window_->findChild<QPushButton*>("gnss"), nullptr) << "a button without a position source";
     std::map<QString, QRect> without;
-    for (QWidget* widget : window_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    for (QWidget* widget :
+         window_->findChild<QWidget*>("form")->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         without[widget->objectName()] = widget->geometry();
 
     openWithSource(std::make_shared<FakePositionSource>());
@@ -97,7 +98,7 @@ TEST_F(GnssButtonTest, SitsInTheEmptyCellBesideClearAndMovesNothing) {
     ASSERT_NE(gnss, nullptr);
     EXPECT_EQ(gnss->text(), "Use GNSS position");
     EXPECT_EQ(gnss->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
-    auto* grid = qobject_cast<QGridLayout*>(window_->layout());
+    auto* grid = window_->findChild<QGridLayout*>();
     ASSERT_NE(grid, nullptr);
     int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
     grid->getItemPosition(grid->indexOf(gnss), &row, &column, &rowSpan, &columnSpan);
@@ -105,7 +106,8 @@ TEST_F(GnssButtonTest, SitsInTheEmptyCellBesideClearAndMovesNothing) {
     EXPECT_EQ(column, 2);
     EXPECT_EQ(gnss->width(), button("scan")->width());
     EXPECT_GE(gnss->width(), gnss->sizeHint().width()) << "the text does not fit the button";
-    for (QWidget* widget : window_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (QWidget* widget : window_->findChild<QWidget*>("form")->findChildren<QWidget*>(
+             QString(), Qt::FindDirectChildrenOnly)) {
         if (widget != gnss) {
             EXPECT_EQ(widget->geometry(), without[widget->objectName()])
                 << widget->objectName().toStdString();

@@ -13,6 +13,7 @@
 #include "end_to_end_fixture.h"
 #include "mail/outbox.h"
 #include "mail/smtp_peer.h"
+#include "support/environment_value.h"
 
 namespace survey {
 namespace {
@@ -22,12 +23,12 @@ using testing::SmtpPeer;
 // The server must listen, and the user's state folder (with the outbox) be a temporary one, before the
 // window starts.
 struct PeerFirst {
-    PeerFirst() { qputenv("XDG_STATE_HOME", QByteArray::fromStdString(state.path().string())); }
-    ~PeerFirst() { qunsetenv("XDG_STATE_HOME"); }
+    PeerFirst() = default;
     PeerFirst(const PeerFirst&) = delete;
     PeerFirst& operator=(const PeerFirst&) = delete;
 
     testing::TempDir state;
+    testing::EnvironmentValue stateHome{"XDG_STATE_HOME", state.path().string()};
     SmtpPeer peer{[] {
         testing::PeerOptions options;
         options.password = "pass word"; // what fillForm types as the Pass Code

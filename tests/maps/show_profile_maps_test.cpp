@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QTest>
 #include <QWidget>
 
@@ -33,6 +34,38 @@ TEST_F(ShowProfileMaps, ReturnsAtOnceAndTellsWhenTheLastFigureWindowHasClosed) {
     third->close();
     QTRY_COMPARE(lastClosed, 1);
     EXPECT_TRUE(openFigures().empty());
+}
+
+// A figure that notes whether it had been drawn when it was first shown.
+class NotingFigure : public QWidget {
+public:
+    bool drawnBeforeShown = false;
+    bool shown = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        paints_ += 1;
+        QPainter(this).fillRect(rect(), Qt::blue);
+    }
+    void showEvent(QShowEvent*) override {
+        if (!shown)
+            drawnBeforeShown = paints_ > 0;
+        shown = true;
+    }
+
+private:
+    int paints_ = 0;
+};
+
+TEST_F(ShowProfileMaps, FiguresAreDrawnBeforeTheyAppearOnWhite) {
+    auto made = std::make_unique<NotingFigure>();
+    NotingFigure* figure = made.get();
+    registerFigure(std::move(made));
+    EXPECT_TRUE(figure->autoFillBackground());
+    EXPECT_EQ(figure->palette().color(QPalette::Window), QColor(Qt::white));
+    showProfileMaps({});
+    ASSERT_TRUE(figure->shown);
+    EXPECT_TRUE(figure->drawnBeforeShown);
 }
 
 TEST_F(ShowProfileMaps, TellsAtOnceWithoutFigures) {
