@@ -7,7 +7,6 @@
 #include <string_view>
 
 #ifdef _WIN32
-#include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #else
