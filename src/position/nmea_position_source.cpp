@@ -8,6 +8,8 @@
 
 #if SURVEY_NMEA_SERIAL
 #include <QSerialPort>
+#elif SURVEY_NMEA_COM_PORT
+#include "position/com_port_windows.h"
 #endif
 
 #include <cmath>
@@ -66,6 +68,11 @@ std::unique_ptr<QIODevice> openSerialPort(const NmeaAddress& address) {
         throw PositionError("cannot open the serial port " + address.port +
                             " (gnss/nmea): " + port->errorString().toStdString());
     return port;
+#elif SURVEY_NMEA_COM_PORT
+    auto port = std::make_unique<ComPort>(address.port, address.baud);
+    if (!port->open(QIODevice::ReadOnly))
+        throw PositionError(port->errorString().toStdString());
+    return port;
 #else
     throw PositionError(
         "this build reads NMEA sentences over TCP only (gnss/nmea=tcp://host:port), not from the "
@@ -109,6 +116,13 @@ SiteFix NmeaPositionSource::waitForFix(std::stop_token stop) {
         device = std::move(socket);
     } else {
         device = openSerialPort(address_);
+#if SURVEY_NMEA_COM_PORT
+        QObject::connect(static_cast<ComPort*>(device.get()), &ComPort::readFailed, &loop,
+                         [&](const QString& why) {
+                             failure = why.toStdString();
+                             loop.quit();
+                         });
+#endif
     }
     source.setDevice(device.get());
     if (address_.kind == NmeaAddress::Kind::Serial)

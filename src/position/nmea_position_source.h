@@ -8,8 +8,8 @@ namespace survey {
 
 /// The site position from NMEA sentences that a receiver sends over a serial port or a TCP stream, read
 /// with Qt Positioning's NMEA reader. Each fix is held to the same rule as gpsd's, its age counted from
-/// its arrival. Serial ports need a build with Qt Serial Port; without it, a serial gnss/nmea is refused
-/// with that reason.
+/// its arrival. Serial ports are read with Qt Serial Port; a Windows build without it reads its COM ports
+/// through the Win32 API, and another build without it refuses a serial gnss/nmea with that reason.
 class NmeaPositionSource final : public PositionSource {
 public:
     NmeaPositionSource(NmeaAddress address, FixRule rule);

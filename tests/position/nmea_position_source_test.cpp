@@ -1,9 +1,10 @@
-// The NMEA reader against sentences from a loopback TCP server, and on POSIX systems through a
-// pseudo-terminal standing in for a receiver's serial port.
+// The NMEA reader against sentences from a loopback TCP server, and through a pseudo-terminal standing
+// in for a receiver's serial port: on POSIX systems directly, under wine as a COM port.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -14,12 +15,18 @@
 #include <unistd.h>
 #endif
 
+#include <cstdlib>
+
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "position/nmea_position_source.h"
+
+#ifdef _WIN32
+#include "position/com_port_windows.h"
+#endif
 
 namespace survey {
 namespace {
@@ -160,6 +167,53 @@ TEST(NmeaOverSerial, TakesTheFixThroughAPseudoTerminal) {
             NmeaPositionSource(parseNmeaAddress("/dev/nonexistent-tty", 4800), quickRule()).waitForFix({});
         }).find("cannot open the serial port /dev/nonexistent-tty"),
         std::string::npos);
+}
+#endif
+
+#ifdef _WIN32
+// A receiver on a COM port: com_port_receiver.py maps the port named in SURVEY_TEST_COM_PORT to a
+// pseudo-terminal under wine and writes the receiver's sentences into it.
+TEST(NmeaOverComPort, TakesTheFixThroughTheReceiversPort) {
+    const char* given = std::getenv("SURVEY_TEST_COM_PORT");
+    if (!given)
+        GTEST_SKIP() << "no receiver on a COM port: run this through com_port_receiver.py";
+    const std::string port = given;
+    NmeaPositionSource source(parseNmeaAddress(port, 9600), quickRule());
+    EXPECT_EQ(source.description(), "NMEA from " + port + " at 9600 baud");
+    const SiteFix fix = source.waitForFix({});
+    EXPECT_NEAR(fix.latitude, 52.5, 1e-9);
+    EXPECT_NEAR(fix.longitude, 13.25, 1e-9);
+    EXPECT_EQ(fix.mode, FixMode::ThreeD);
+
+    // The port alone hands over whole lines, and is free again once closed.
+    for (int round = 1; round <= 2; ++round) {
+        ComPort device(port, 4800);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly)) << device.errorString().toStdString();
+        QEventLoop loop;
+        QObject::connect(&device, &QIODevice::readyRead, &loop, [&] {
+            if (device.canReadLine())
+                loop.quit();
+        });
+        QTimer::singleShot(3s, &loop, &QEventLoop::quit);
+        loop.exec();
+        ASSERT_TRUE(device.canReadLine()) << "round " << round << ": no line within 3 s";
+        const QByteArray line = device.readLine();
+        // A sentence's end as the receiver sent it: checksum, carriage return, line feed.
+        ASSERT_GE(line.size(), 5) << line.toStdString();
+        EXPECT_EQ(line.at(line.size() - 5), '*') << line.toStdString();
+        EXPECT_TRUE(line.endsWith("\r\n")) << line.toStdString();
+        device.close();
+        EXPECT_FALSE(device.isOpen());
+    }
+}
+
+TEST(NmeaOverComPort, AMissingPortIsNamed) {
+    EXPECT_EQ(
+        failureOf([] { NmeaPositionSource(parseNmeaAddress("COM199", 4800), quickRule()).waitForFix({}); }),
+        "cannot open COM199: the port does not exist");
+    ComPort port("COM199", 4800);
+    EXPECT_FALSE(port.open(QIODevice::ReadWrite));
+    EXPECT_EQ(port.errorString().toStdString(), "cannot open COM199: a receiver's port is only read");
 }
 #endif
 
