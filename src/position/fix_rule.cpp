@@ -62,4 +62,18 @@ std::string noFixText(const FixRule& rule, const std::optional<std::string>& las
     return text;
 }
 
+SiteFix siteFixOf(const PositionReport& report, std::optional<int> satellites,
+                  std::chrono::system_clock::time_point computerTime) {
+    SiteFix fix;
+    fix.latitude = report.latitude;
+    fix.longitude = report.longitude;
+    fix.mode = report.fixDimensions >= 3 ? FixMode::ThreeD : FixMode::TwoD;
+    if (std::isfinite(report.horizontalErrorM))
+        fix.horizontalErrorM = report.horizontalErrorM;
+    fix.satellites = satellites;
+    fix.time = *report.time;
+    fix.clockAhead = std::chrono::duration_cast<std::chrono::milliseconds>(computerTime - *report.time);
+    return fix;
+}
+
 } // namespace survey

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/settings.h"
+#include "position/site_fix.h"
 
 namespace survey {
 
@@ -35,6 +36,11 @@ struct PositionReport {
 /// estimate that is negative or infinite (not-a-number means none was reported), or above the rule's.
 std::optional<std::string> refusal(const PositionReport& report, const FixRule& rule,
                                    std::chrono::steady_clock::time_point now);
+
+/// The site fix an accepted report gives, with the satellites when the receiver counted them and the
+/// difference between this computer's clock (`computerTime`, when the report came) and the report's time.
+SiteFix siteFixOf(const PositionReport& report, std::optional<int> satellites,
+                  std::chrono::system_clock::time_point computerTime);
 
 /// The failure text when the wait ends without an acceptable fix: "no fix after 20 s", followed by the last
 /// refusal when there was one.

@@ -63,20 +63,6 @@ PositionReport reportOf(const gps_fix_t& fix, std::chrono::steady_clock::time_po
     return report;
 }
 
-SiteFix siteFixOf(const PositionReport& report, std::optional<int> satellites,
-                  system_clock::time_point computerTime) {
-    SiteFix fix;
-    fix.latitude = report.latitude;
-    fix.longitude = report.longitude;
-    fix.mode = report.fixDimensions >= 3 ? FixMode::ThreeD : FixMode::TwoD;
-    if (std::isfinite(report.horizontalErrorM))
-        fix.horizontalErrorM = report.horizontalErrorM;
-    fix.satellites = satellites;
-    fix.time = *report.time;
-    fix.clockAhead = std::chrono::duration_cast<std::chrono::milliseconds>(computerTime - *report.time);
-    return fix;
-}
-
 } // namespace
 
 GpsdPositionSource::GpsdPositionSource(GpsdAddress address, FixRule rule)

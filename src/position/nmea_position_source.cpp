@@ -49,17 +49,6 @@ PositionReport reportOf(const QGeoPositionInfo& info, std::chrono::steady_clock:
     return report;
 }
 
-SiteFix siteFixOf(const PositionReport& report) {
-    SiteFix fix;
-    fix.latitude = report.latitude;
-    fix.longitude = report.longitude;
-    fix.mode = report.fixDimensions >= 3 ? FixMode::ThreeD : FixMode::TwoD;
-    if (std::isfinite(report.horizontalErrorM))
-        fix.horizontalErrorM = report.horizontalErrorM;
-    fix.time = *report.time;
-    return fix;
-}
-
 std::unique_ptr<QIODevice> openSerialPort(const NmeaAddress& address) {
 #if SURVEY_NMEA_SERIAL
     auto port = std::make_unique<QSerialPort>(QString::fromStdString(address.port));
@@ -138,7 +127,7 @@ SiteFix NmeaPositionSource::waitForFix(std::stop_token stop) {
                              lastRefusal = std::move(why);
                              return;
                          }
-                         fix = siteFixOf(report);
+                         fix = siteFixOf(report, std::nullopt, *report.time);
                          loop.quit();
                      });
     QTimer poll;
