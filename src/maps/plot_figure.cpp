@@ -1,5 +1,7 @@
 #include "plot_figure.h"
 
+#include <QCoreApplication>
+
 #include <qcustomplot.h>
 
 #include <algorithm>
@@ -51,6 +53,10 @@ QFont figureFont(int pixelSize) {
 
 QCustomPlot* createPlotFigure(const QString& windowTitle, QSize size) {
     auto plot = std::make_unique<QCustomPlot>();
+    // The plot queues a full replot of itself for the event loop. The images are painted from the plot's
+    // own state, and a window replots when it is first shown, so that replot would only cost time (tens of
+    // milliseconds for the three plots) on the thread that draws.
+    QCoreApplication::removePostedEvents(plot.get(), QEvent::MetaCall);
     plot->setWindowTitle(windowTitle);
     plot->resize(size);
     plot->setBackground(Qt::white);
