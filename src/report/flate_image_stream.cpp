@@ -27,6 +27,22 @@ HPDF_STATUS writeFlateFilter(HPDF_Dict dict, HPDF_Stream stream) {
     return status;
 }
 
+// The rows carry PNG's per-row filter types (as compressedImageRows writes them); /Predictor 15 tells readers
+// so. A /Filter array needs a /DecodeParms array of the same length.
+HPDF_STATUS addPngPredictor(HPDF_Dict object, const FlateImage& image) {
+    HPDF_Dict parameters = HPDF_Dict_New(object->mmgr);
+    HPDF_Array list = HPDF_Array_New(object->mmgr);
+    if (!parameters || !list)
+        return HPDF_Error_GetCode(object->error);
+    HPDF_STATUS status = HPDF_Dict_AddNumber(parameters, "Predictor", 15);
+    status += HPDF_Dict_AddNumber(parameters, "Colors", 3);
+    status += HPDF_Dict_AddNumber(parameters, "BitsPerComponent", 8);
+    status += HPDF_Dict_AddNumber(parameters, "Columns", image.width);
+    status += HPDF_Array_Add(list, parameters);
+    status += HPDF_Dict_Add(object, "DecodeParms", list);
+    return status;
+}
+
 } // namespace
 
 HPDF_Image loadFlateImage(HPDF_Doc doc, const FlateImage& image) {
@@ -40,6 +56,7 @@ HPDF_Image loadFlateImage(HPDF_Doc doc, const FlateImage& image) {
     status += HPDF_Dict_AddNumber(object, "Width", image.width);
     status += HPDF_Dict_AddNumber(object, "Height", image.height);
     status += HPDF_Dict_AddNumber(object, "BitsPerComponent", 8);
+    status += addPngPredictor(object, image);
     if (status == HPDF_OK)
         status = HPDF_Stream_Write(object->stream, reinterpret_cast<const HPDF_BYTE*>(image.stream.data()),
                                    static_cast<HPDF_UINT>(image.stream.size()));

@@ -3,14 +3,12 @@
 #include <QPainter>
 #include <QString>
 
-#include <zlib.h>
-
-#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <fstream>
 #include <stdexcept>
-#include <vector>
 
+#include "core/deflate.h"
 #include "core/utf8_path.h"
 #include "report/page_flow_document.h"
 
@@ -22,14 +20,13 @@ bool isOpaque(const QImage& image) {
     if (!image.hasAlphaChannel())
         return true;
     const int width = image.width();
-    const int height = image.height();
-    for (int row = 0; row < height; ++row) {
+    std::uint32_t allPixels = 0xFFFFFFFFu;
+    for (int row = 0; row < image.height(); ++row) {
         const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(row));
         for (int column = 0; column < width; ++column)
-            if (qAlpha(pixels[column]) != 255)
-                return false;
+            allPixels &= pixels[column];
     }
-    return true;
+    return qAlpha(allPixels) == 255;
 }
 
 /// The image in a 32-bit format whose opaque pixels hold their colour as it is, laid over white paper
@@ -50,59 +47,6 @@ QImage opaque32(const QImage& image) {
     return paper;
 }
 
-void rgbRow(const QImage& opaque, int y, unsigned char* out) {
-    const auto* pixels = reinterpret_cast<const QRgb*>(opaque.constScanLine(y));
-    const int width = opaque.width();
-    for (int x = 0; x < width; ++x, out += 3) {
-        out[0] = static_cast<unsigned char>(qRed(pixels[x]));
-        out[1] = static_cast<unsigned char>(qGreen(pixels[x]));
-        out[2] = static_cast<unsigned char>(qBlue(pixels[x]));
-    }
-}
-
-/// A deflate stream that appends its output to a string.
-class Deflater {
-public:
-    // Figures shrink to a few per cent of their pixels: the output starts small and grows when needed,
-    // instead of claiming (and zeroing) room for the worst case of incompressible input.
-    static constexpr std::size_t firstOutputSize = 64 * 1024;
-
-    Deflater(int level, std::size_t expected) {
-        if (deflateInit(&stream_, level) != Z_OK)
-            throw std::runtime_error("cannot start compressing an image of the report");
-        out_.resize(
-            std::min<std::size_t>(deflateBound(&stream_, static_cast<uLong>(expected)), firstOutputSize));
-    }
-    ~Deflater() { deflateEnd(&stream_); }
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
-
-    void add(const unsigned char* data, std::size_t size, bool last) {
-        stream_.next_in = const_cast<Bytef*>(data);
-        stream_.avail_in = static_cast<uInt>(size);
-        do {
-            if (stream_.total_out == out_.size())
-                out_.resize(out_.size() * 2 + 64);
-            stream_.next_out = reinterpret_cast<Bytef*>(out_.data()) + stream_.total_out;
-            stream_.avail_out = static_cast<uInt>(out_.size() - stream_.total_out);
-            const int status = deflate(&stream_, last ? Z_FINISH : Z_NO_FLUSH);
-            if (status == Z_STREAM_END)
-                return;
-            if (status == Z_STREAM_ERROR)
-                throw std::runtime_error("cannot compress an image of the report");
-        } while (stream_.avail_in > 0 || last);
-    }
-
-    std::string take() {
-        out_.resize(stream_.total_out);
-        return std::move(out_);
-    }
-
-private:
-    z_stream stream_{};
-    std::string out_;
-};
-
 void requireRegularFile(const std::filesystem::path& file) {
     if (!std::filesystem::is_regular_file(file))
         throw ReportError("the image " + utf8FromPath(file) + " does not exist");
@@ -114,18 +58,11 @@ void requireRegularFile(const std::filesystem::path& file) {
 
 } // namespace
 
-FlateImage deflateImage(const QImage& image, int level) {
+FlateImage deflateImage(const QImage& image) {
     const QImage opaque = opaque32(image);
-    const auto rowBytes = static_cast<std::size_t>(opaque.width()) * 3;
-    Deflater deflater(level, rowBytes * static_cast<std::size_t>(opaque.height()));
-    std::vector<unsigned char> row(rowBytes);
-    for (int y = 0; y < opaque.height(); ++y) {
-        rgbRow(opaque, y, row.data());
-        deflater.add(row.data(), row.size(), y + 1 == opaque.height());
-    }
-    if (opaque.height() == 0)
-        deflater.add(nullptr, 0, true);
-    return {opaque.width(), opaque.height(), deflater.take()};
+    return {opaque.width(), opaque.height(),
+            compressedImageRows({opaque.constBits(), opaque.bytesPerLine(), opaque.width(), opaque.height()},
+                                Samples::rgb)};
 }
 
 QImage readPngFigure(const std::filesystem::path& file) {

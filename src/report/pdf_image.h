@@ -7,19 +7,16 @@
 
 namespace survey {
 
-/// An image ready for a PDF page: 8-bit RGB samples, row after row, compressed as a /FlateDecode stream.
+/// An image ready for a PDF page: 8-bit RGB samples, row after row, each row filtered as PNG's Sub filter
+/// writes it (see compressedImageRows), compressed as a /FlateDecode stream.
 struct FlateImage {
     int width = 0;
     int height = 0;
     std::string stream;
 };
 
-/// The zlib level of the report's images: the fastest. Plot images still shrink about fourfold, and the
-/// report stays well below half a megabyte.
-inline constexpr int reportImageLevel = 1;
-
-/// `image` as opaque RGB (transparent pixels laid over white paper), deflated at zlib `level` (0 to 9).
-FlateImage deflateImage(const QImage& image, int level = reportImageLevel);
+/// `image` as opaque RGB (transparent pixels laid over white paper), filtered and deflated.
+FlateImage deflateImage(const QImage& image);
 
 /// Reads a figure file. Throws ReportError when it is missing or cannot be read as PNG.
 QImage readPngFigure(const std::filesystem::path& file);

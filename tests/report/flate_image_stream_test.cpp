@@ -1,15 +1,20 @@
-// The report's own image objects against the ones the PDF library makes itself.
+// The report's own image objects, as a PDF reader decodes them.
 #include <gtest/gtest.h>
 
 #include <hpdf.h>
 
 #include <QImage>
+#include <QString>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "report/flate_image_stream.h"
 #include "report/pdf_image.h"
+#include "report/pdf_reader.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
 
 namespace survey {
 namespace {
@@ -52,29 +57,21 @@ std::string documentWith(const std::function<HPDF_Image(HPDF_Doc)>& load) {
     return bytes;
 }
 
-// The report fills image streams itself so that it can choose the compression level. At zlib's default
-// level, which the library always uses, the result must be the library's own file, byte for byte: a
-// library version that writes image objects differently fails here.
-TEST(FlateImageStream, AtTheLibrarysLevelIsTheLibrarysOwnImageByteForByte) {
+// The report fills image streams itself, filtered as PNG rows and compressed once. A reader must get the
+// image's own pixels back: the predictor's parameters (colours, columns) decide that, and an odd width
+// catches a wrong row length.
+TEST(FlateImageStream, ReadersDecodeTheImagesOwnPixels) {
     const QImage image = sampleImage();
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    std::string samples;
-    for (int y = 0; y < rgb.height(); ++y)
-        samples.append(reinterpret_cast<const char*>(rgb.constScanLine(y)),
-                       static_cast<std::size_t>(rgb.width()) * 3);
+    const testing::TempDir dir;
+    const std::filesystem::path document = dir.path() / "image.pdf";
+    testing::writeFile(document,
+                       documentWith([&](HPDF_Doc doc) { return loadFlateImage(doc, deflateImage(image)); }));
+    ASSERT_GT(deflateImage(image).stream.size(), 64u * 1024) << "the noise band should not compress away";
 
-    const std::string own = documentWith([&](HPDF_Doc doc) {
-        HPDF_SetCompressionMode(doc, HPDF_COMP_IMAGE);
-        return HPDF_LoadRawImageFromMem(doc, reinterpret_cast<const HPDF_BYTE*>(samples.data()), width,
-                                        height, HPDF_CS_DEVICE_RGB, 8);
-    });
-    const std::string ours =
-        documentWith([&](HPDF_Doc doc) { return loadFlateImage(doc, deflateImage(image, 6)); });
-
-    ASSERT_NE(own.find("/FlateDecode"), std::string::npos);
-    ASSERT_GT(deflateImage(image, 6).stream.size(), 64u * 1024);
-    EXPECT_EQ(ours.size(), own.size());
-    EXPECT_TRUE(ours == own) << "the image objects differ";
+    testing::runTool("pdfimages", {"-png", document.string(), (dir.path() / "decoded").string()});
+    const QImage decoded(QString::fromStdString((dir.path() / "decoded-000.png").string()));
+    ASSERT_FALSE(decoded.isNull()) << "pdfimages wrote no image";
+    EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGB32), image.convertToFormat(QImage::Format_RGB32));
 }
 
 } // namespace
