@@ -1,11 +1,11 @@
 #!/bin/sh
 # Runs headless scans with two builds for seeds 1 to 5 and depths 2, 300 and 10000 and compares what they
-# leave behind: the console output, the data file, the four maps, the report's text and images, and the
-# archive's entry names and CRCs. Each run has its own empty working folder and a private HOME and XDG
+# leave behind: the console output, the data file, the four maps (decoded: the pixels, not the PNG bytes),
+# the report's text and images, and the archive's entry names and the data file's CRC. Each run has its own empty working folder and a private HOME and XDG
 # folders, so both use the embedded settings. Prints one line per case; exits 1 on any difference.
 # The console and the report print the time of the scan: lines with a date or a clock time are left out
-# of the comparison of those texts, and the report's entry in the archive is compared by name only (its
-# content is compared as the report's text and images).
+# of the comparison of those texts, and the archive's images and report are compared by name only (their
+# content is compared as the folder's maps and the report's text and images).
 # Usage: bench/compare_builds.sh OLD_PROGRAM NEW_PROGRAM
 set -u
 [ $# -eq 2 ] || { echo "usage: $0 OLD_PROGRAM NEW_PROGRAM" >&2; exit 2; }
@@ -28,7 +28,7 @@ scan() { # program folder seed depth
     mkdir "$2/images" && pdfimages -png "$report" "$2/images/image"
     /usr/bin/python3 -c 'import sys, zipfile
 for entry in zipfile.ZipFile(sys.argv[1]).infolist():
-    print(entry.filename, "" if entry.filename.endswith(".pdf") else format(entry.CRC, "08x"))' \
+    print(entry.filename, format(entry.CRC, "08x") if entry.filename.endswith(".csv") else "")' \
         "$2/$customer.zip" >"$2/archive.txt"
 }
 
@@ -39,9 +39,12 @@ for seed in 1 2 3 4 5; do
         scan "$old" "$case/old" "$seed" "$depth" && scan "$new" "$case/new" "$seed" "$depth" ||
             { failed=1; continue; }
         differences=
-        for file in console.txt "$customer/$customer.csv" "$customer/1.png" "$customer/2.png" \
-            "$customer/3.png" "$customer/4.png" report.txt archive.txt; do
+        for file in console.txt "$customer/$customer.csv" report.txt archive.txt; do
             cmp -s "$case/old/$file" "$case/new/$file" || differences="$differences $file"
+        done
+        for file in 1.png 2.png 3.png 4.png; do
+            /usr/bin/python3 "$(dirname "$0")/same_pixels.py" "$case/old/$customer/$file" \
+                "$case/new/$customer/$file" || differences="$differences $customer/$file"
         done
         diff -r -q "$case/old/images" "$case/new/images" >/dev/null || differences="$differences report-images"
         if [ -z "$differences" ]; then

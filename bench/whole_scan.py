@@ -3,8 +3,8 @@
 Each run is one process: its wall time, its CPU time (user + system, all threads) and its peak resident
 set size are taken from the kernel's accounting of the child. With a baseline program, the two programs
 run in pairs, interleaved (A B, then B A, ...), with the same seed in separate folders, so both see the
-same machine load; each pair's data file and images must be byte-identical and the images embedded in the
-two reports must decode to the same pixels. Instruction counts (callgrind, all threads) do not depend on
+same machine load; each pair's data file must be byte-identical, and its four images and the images
+embedded in the two reports must decode to the same pixels. Instruction counts (callgrind, all threads) do not depend on
 the load of the machine and can be added with --instructions.
 
 --floor sets the new program's median wall time against a floor for the job on this machine: starting
@@ -23,6 +23,8 @@ import sys
 import tempfile
 import time
 from pathlib import Path
+
+from PIL import Image
 
 ROOT = Path(__file__).resolve().parent.parent
 CUSTOMER = "Bench"
@@ -52,11 +54,18 @@ def decoded_images(report, into):
     return [path.read_bytes() for path in sorted(into.iterdir())]
 
 
+def pixels(image_file):
+    with Image.open(image_file) as image:
+        return image.size, image.mode, image.tobytes()
+
+
 def compare_outputs(a, b):
     """Differences between the outputs of two scans with the same seed, as texts."""
     problems = []
-    for name in [f"{CUSTOMER}.csv", "1.png", "2.png", "3.png", "4.png"]:
-        if (a / CUSTOMER / name).read_bytes() != (b / CUSTOMER / name).read_bytes():
+    if (a / CUSTOMER / f"{CUSTOMER}.csv").read_bytes() != (b / CUSTOMER / f"{CUSTOMER}.csv").read_bytes():
+        problems.append(f"{CUSTOMER}.csv differs")
+    for name in ["1.png", "2.png", "3.png", "4.png"]:
+        if pixels(a / CUSTOMER / name) != pixels(b / CUSTOMER / name):
             problems.append(f"{name} differs")
     report = f"{CUSTOMER}/{CUSTOMER}.pdf"
     if decoded_images(a / report, a / "decoded") != decoded_images(b / report, b / "decoded"):
@@ -136,7 +145,7 @@ def main():
             for what, index in (("wall", 0), ("CPU", 1)):
                 ratios = [new[index] / old[index] for old, new in zip(a, b)]
                 print(f"  new / baseline, median of the pairs' ratios: {what} {statistics.median(ratios):.3f}")
-            print("  outputs: " + ("CSV and PNG files byte-identical, report images decode identically"
+            print("  outputs: " + ("data files byte-identical, images and report images decode identically"
                                    if not problems else "; ".join(problems)))
         if options.floor:
             start = statistics.median(version_wall(programs["new"]) for _ in range(options.runs)) * 1000

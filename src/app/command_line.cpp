@@ -9,6 +9,8 @@
 #include <charconv>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -29,7 +31,6 @@
 #include "core/utf8_path.h"
 #include "mail/report_mail.h"
 #include "mail/report_sending.h"
-#include "maps/figure_registry.h"
 #include "scan/scan_sequence.h"
 
 #ifndef SURVEY_FORM_VERSION
@@ -142,6 +143,16 @@ int runWindow(int argc, char** argv, const CommonOptions& options) {
     return status;
 }
 
+// Ends the process with `status` once the standard streams are flushed. For the end of a headless scan: its
+// files are complete, flushed and renamed into place and the customer lock is released by then, and
+// tearing down the Qt application and the libraries writes nothing but costs several milliseconds.
+[[noreturn]] void exitWithoutTeardown(int status) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 int runHeadlessScan(int argc, char** argv, const CommonOptions& options, std::map<Entry, std::string> texts,
                     bool receiverPosition) {
     selectHeadlessPlatform();
@@ -179,13 +190,13 @@ int runHeadlessScan(int argc, char** argv, const CommonOptions& options, std::ma
             });
             stopSignals.cancelOnSignal(job);
         });
-    discardProfileMaps();
-    std::cout.flush();
+    int status = completed && !end.failure ? 0 : 1;
     if (end.cancelled) {
         std::cerr << end.cancelText << std::endl;
-        return stopSignals.exitStatus();
+        status = stopSignals.exitStatus();
     }
-    return completed && !end.failure ? 0 : 1;
+    runtimeFolder.reset();
+    exitWithoutTeardown(status);
 }
 
 struct SendReportOptions {

@@ -325,7 +325,8 @@ TEST(FieldSafety, AFileSizeLimitEndsTheScanLikeAFullDisk) {
     const testing::ProgramRun run = runScan(dir.path(), {"--seed", "5"}, Launch::FileSizeLimit);
 
     EXPECT_EQ(run.status, 1) << "ended by a signal or exited 0: " << run.err;
-    EXPECT_NE(run.err.find("cannot write the image Acme/4.png: File too large"), std::string::npos)
+    // The data file and the four images fit in 100 KiB each; the report is the first file that does not.
+    EXPECT_NE(run.err.find("cannot write the report Acme/Acme.pdf: File too large"), std::string::npos)
         << run.err;
     EXPECT_EQ(temporariesUnder(dir.path() / "work"), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(dir.path() / "work" / "Acme.zip"));
