@@ -1,5 +1,7 @@
 #include "serial_worker.h"
 
+#include "core/thread_priority.h"
+
 namespace survey {
 
 SerialWorker::SerialWorker() : thread_([this] { run(); }) {}
@@ -22,6 +24,7 @@ void SerialWorker::enqueue(std::function<void()> task) {
 }
 
 void SerialWorker::run() {
+    lowerThisThreadsPriority();
     for (;;) {
         std::function<void()> task;
         {

@@ -12,7 +12,9 @@
 namespace survey {
 
 /// One background thread that runs posted tasks one after another, in the order they were posted.
-/// Destroying the worker waits until every task posted before has run.
+/// The thread runs at a lower priority than normal ones: on a machine with fewer cores than busy
+/// threads, the thread that posts (drawing the next figure, say) keeps its core. Destroying the worker
+/// waits until every task posted before has run.
 class SerialWorker {
 public:
     SerialWorker();
