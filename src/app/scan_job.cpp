@@ -72,6 +72,7 @@ ActionOutcome runScanJob(AppContext& context, FormView& form, JobServices& job, 
     services.progress = &job.progress;
     services.onWindowThread = job.onWindowThread;
     services.warnings = &std::cerr;
+    services.notices = &std::cerr;
     QuietOnceCancelled quiet(form, job.cancellation);
     if (!runProfileScan(context.state(), quiet, services))
         return ActionOutcome{"Profile Scan stopped: every entry of the form is empty", {}, true, {}};

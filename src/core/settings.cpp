@@ -104,6 +104,17 @@ public:
         refuse(key, "unknown backend '" + value + "' (expected networkmanager, wlan or simulated)");
     }
 
+    std::optional<JoinWait> joinWait(const std::string& key) const {
+        const auto value = text(key);
+        if (!value)
+            return std::nullopt;
+        if (*value == "fixed")
+            return JoinWait::Fixed;
+        if (*value == "until-answer")
+            return JoinWait::UntilAnswer;
+        refuse(key, "unknown join wait '" + *value + "' (expected fixed or until-answer)");
+    }
+
     /// An http:// or https:// address with a host (and an optional port), without blanks or control
     /// characters.
     std::optional<std::string> httpAddress(const std::string& key) const {
@@ -220,6 +231,11 @@ const auto settingKeys = std::to_array<SettingKey>({
      [](const IniValues& ini, const std::string& key, Settings& s) {
          if (auto pause = ini.wholeNumber(key, 0, longestPauseMs))
              s.joinPause = std::chrono::milliseconds(*pause);
+     }},
+    {"unit/join_wait", false,
+     [](const IniValues& ini, const std::string& key, Settings& s) {
+         if (auto wait = ini.joinWait(key))
+             s.joinWait = *wait;
      }},
     {"unit/restore_network", false,
      [](const IniValues& ini, const std::string& key, Settings& s) {

@@ -21,6 +21,10 @@ public:
 
 enum class UnitBackend { NetworkManager, WindowsWlan, Simulated };
 
+/// How the unit link waits after joining the unit's network: the whole join pause and then one probe
+/// (Fixed), or probing about once a second and going on at the first answer (UntilAnswer).
+enum class JoinWait { Fixed, UntilAnswer };
+
 /// The origin of the embedded demonstration settings.
 inline constexpr std::string_view embeddedDefaultOrigin = "embedded default";
 
@@ -37,6 +41,7 @@ struct Settings {
     double probeTimeoutSeconds = 10.0;                // unit/probe_timeout_s, 1 to 600
     std::chrono::milliseconds disconnectPause{1000};  // unit/disconnect_pause_ms (simulated only)
     std::chrono::milliseconds joinPause{30000};       // unit/join_pause_ms (simulated only)
+    JoinWait joinWait = JoinWait::Fixed;              // unit/join_wait: fixed or until-answer
     std::optional<std::string> unitKey;               // secret unit/key (required for networkmanager)
     bool restoreNetwork = true; // unit/restore_network: hand the adapter back to its network after the probe
 

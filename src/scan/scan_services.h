@@ -32,6 +32,7 @@ struct UnitLinkSetup {
     std::string address;                             // the unit's HTTP root
     std::chrono::milliseconds disconnectPause{1000}; // after the disconnect, before the state is read
     std::chrono::milliseconds joinPause{30000};      // after the connect, before the probe
+    JoinWait joinWait = JoinWait::Fixed;             // UntilAnswer: probe during the join pause
     bool keyRequired = true; // false: without a configured unit key the profile carries an empty key
 };
 
@@ -48,6 +49,7 @@ struct ScanServices {
     UnitLinkState* unitLink = nullptr; // where the unit link keeps its state; null keeps it for one call
     Progress* progress = nullptr;      // where the steps are announced; null announces nothing
     std::ostream* warnings = nullptr;  // where warnings are written besides the progress; null: nowhere
+    std::ostream* notices = nullptr; // where notes on the run are written besides the progress; null: nowhere
     /// Runs `work` on the thread that owns the windows (figures are widgets) and returns when it has run,
     /// passing on what it throws; empty runs it on the calling thread.
     std::function<void(const std::function<void()>& work)> onWindowThread{};
@@ -65,6 +67,13 @@ inline void runWithWidgets(const ScanServices& services, const std::function<voi
 inline void announceStep(const ScanServices& services, const std::string& words) {
     if (services.progress)
         services.progress->step(words);
+}
+
+/// Announces `words` on the progress as a step and writes them as a note on `services.notices`.
+inline void announceNotice(const ScanServices& services, const std::string& words) {
+    if (services.notices)
+        *services.notices << "survey-form: " << words << std::endl;
+    announceStep(services, words);
 }
 
 /// Tells of a problem that does not end the scan, on `services.warnings` and the progress.

@@ -1,5 +1,10 @@
 #include "unit_link.h"
 
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include "core/errors.h"
@@ -48,9 +53,54 @@ void requireDisconnected(WifiControl& wifi, const WirelessInterface& iface) {
                                " is still connected after the disconnect");
 }
 
+/// Fetches the unit's reply with `fetch`, prints it as a byte literal and checks that it is strict UTF-8.
+/// Any failure shows the label message and is thrown on; a unit that gave no answer gets the advice.
+void judgeAnswer(const std::string& unitAddress, FormView& form, ScanServices& services,
+                 const std::function<std::string()>& fetch) {
+    try {
+        const std::string body = fetch();
+        services.out << "the value of n is:  " << byteLiteral(body) << std::endl;
+        if (!isValidUtf8(body))
+            throw ProbeError("the unit at " + unitAddress + " answered with a body that is not valid UTF-8");
+    } catch (const NoAnswerError& silence) {
+        form.showError(sensorErrorMessage);
+        throw NoAnswerError(std::string(silence.what()) + "; " + unitSilentAdvice);
+    } catch (const ProbeError&) {
+        form.showError(sensorErrorMessage);
+        throw;
+    }
+}
+
+/// The limits of one probe within a wait that has `left` to run: the connection within a probing interval,
+/// the whole probe within what is left, and neither beyond the configured time limit.
+ProbeLimits probeLimitsWithin(double timeoutSeconds, std::chrono::milliseconds left) {
+    const ProbeLimits configured = probeLimits(timeoutSeconds);
+    const auto atLeastOne = [](std::chrono::milliseconds limit) {
+        return std::max(limit, std::chrono::milliseconds(1));
+    };
+    return ProbeLimits{atLeastOne(std::min({configured.connect, left, unitProbeInterval})),
+                       atLeastOne(std::min(configured.total, left))};
+}
+
+/// Whether the interface is up on the unit's network. A platform that cannot be asked now counts as not
+/// yet joined, and the next try asks again; `why` keeps what it said.
+bool hasJoined(WifiControl& wifi, const WirelessInterface& iface, const StoredProfile& profile,
+               std::chrono::milliseconds left, std::string& why) {
+    try {
+        return wifi.joined(iface, profile, std::min(left, unitProbeInterval));
+    } catch (const std::exception& failure) {
+        why = failure.what();
+        return false;
+    }
+}
+
+long long wholeSeconds(std::chrono::milliseconds duration) {
+    return std::llround(static_cast<double>(duration.count()) / 1000.0);
+}
+
 } // namespace
 
-void joinUnitNetwork(const std::string& networkName, ScanServices& services) {
+StoredProfile connectUnitNetwork(const std::string& networkName, ScanServices& services) {
     const std::string key = unitKey(services);
     UnitLinkState callOnly;
     UnitLinkState& link = services.unitLink ? *services.unitLink : callOnly;
@@ -72,23 +122,58 @@ void joinUnitNetwork(const std::string& networkName, ScanServices& services) {
     if (link.networkBefore && link.networkBefore->id == stored.id)
         link.networkBefore.reset(); // it was on the unit's network already: nothing to go back to
     wifi.connect(iface, stored);
+    return stored;
+}
+
+void joinUnitNetwork(const std::string& networkName, ScanServices& services) {
+    connectUnitNetwork(networkName, services);
     announceStep(services, "Waiting for the unit");
     services.pause.wait(services.unit.joinPause);
 }
 
 bool probeUnit(const std::string& unitAddress, FormView& form, ScanServices& services) {
-    try {
-        const std::string body = httpGet(unitAddress, probeLimits(services.settings.probeTimeoutSeconds));
-        services.out << "the value of n is:  " << byteLiteral(body) << std::endl;
-        if (!isValidUtf8(body))
-            throw ProbeError("the unit at " + unitAddress + " answered with a body that is not valid UTF-8");
-    } catch (const NoAnswerError& silence) {
-        form.showError(sensorErrorMessage);
-        throw NoAnswerError(std::string(silence.what()) + "; " + unitSilentAdvice);
-    } catch (const ProbeError&) {
-        form.showError(sensorErrorMessage);
-        throw;
-    }
+    judgeAnswer(unitAddress, form, services,
+                [&] { return httpGet(unitAddress, probeLimits(services.settings.probeTimeoutSeconds)); });
+    return true;
+}
+
+bool awaitUnitAnswer(const std::string& unitAddress, const WirelessInterface& iface,
+                     const StoredProfile& joinedWith, FormView& form, ScanServices& services) {
+    const std::chrono::milliseconds pause = services.unit.joinPause;
+    if (pause <= std::chrono::milliseconds(0))
+        return probeUnit(unitAddress, form, services);
+    std::optional<std::string> body;
+    std::exception_ptr lastFailure;
+    bool probed = false;
+    std::string notJoinedWhy;
+    const auto answeredAfter =
+        services.pause.waitForAnswer(pause, unitProbeInterval, [&](std::chrono::milliseconds left) {
+            if (!hasJoined(services.wifi, iface, joinedWith, left, notJoinedWhy))
+                return false;
+            probed = true;
+            try {
+                body = httpGet(unitAddress, probeLimitsWithin(services.settings.probeTimeoutSeconds, left));
+                return true;
+            } catch (const NoAnswerError&) {
+                lastFailure = std::current_exception();
+                return false;
+            } catch (const ProbeError&) {
+                lastFailure = std::current_exception(); // an answer, though not one that passes
+                return true;
+            }
+        });
+    if (answeredAfter)
+        announceNotice(services,
+                       "the unit answered after " + std::to_string(wholeSeconds(*answeredAfter)) + " s");
+    judgeAnswer(unitAddress, form, services, [&]() -> std::string {
+        if (body)
+            return *body;
+        if (!probed)
+            throw NoAnswerError("the Wi-Fi connection " + joinedWith.name + " was not up within " +
+                                std::to_string(wholeSeconds(pause)) + " s, so the unit at " + unitAddress +
+                                " was not probed" + (notJoinedWhy.empty() ? "" : " (" + notJoinedWhy + ")"));
+        std::rethrow_exception(lastFailure);
+    });
     return true;
 }
 
@@ -123,9 +208,15 @@ void checkUnit(FormView& form, ScanServices& services) {
         linked.unitLink = &callOnly;
     *linked.unitLink = UnitLinkState{};
     try {
-        joinUnitNetwork(unitNetworkName, linked);
-        announceStep(linked, "Probing the unit…");
-        probeUnit(linked.unit.address, form, linked);
+        if (linked.unit.joinWait == JoinWait::UntilAnswer) {
+            const StoredProfile joined = connectUnitNetwork(unitNetworkName, linked);
+            announceStep(linked, "Waiting for the unit");
+            awaitUnitAnswer(linked.unit.address, *linked.unitLink->iface, joined, form, linked);
+        } else {
+            joinUnitNetwork(unitNetworkName, linked);
+            announceStep(linked, "Probing the unit…");
+            probeUnit(linked.unit.address, form, linked);
+        }
     } catch (...) {
         handBackNetwork(linked);
         throw;

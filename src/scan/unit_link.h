@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "scan/scan_services.h"
@@ -14,8 +15,12 @@ inline constexpr const char* sensorErrorMessage = "Sensor 1 Connection Error";
 /// What the failure description adds when the unit gave no answer at all.
 inline constexpr const char* unitSilentAdvice = "is the unit switched on and within Wi-Fi range?";
 
+/// How often the unit is probed while the link waits until it answers.
+inline constexpr std::chrono::milliseconds unitProbeInterval{1000};
+
 /// The unit check: joins the unit's access point, waits, and probes the unit over HTTP; then, answered or
-/// not, hands the interface back to the network it was on (handBackNetwork).
+/// not, hands the interface back to the network it was on (handBackNetwork). The wait is the whole join
+/// pause before one probe (JoinWait::Fixed), or ends at the unit's first answer (awaitUnitAnswer).
 /// Returns only when the unit has answered; a failed probe shows "Sensor 1 Connection Error" on the form
 /// and throws, and any failure of the wireless control throws without a message on the form.
 void checkUnit(FormView& form, ScanServices& services);
@@ -33,6 +38,22 @@ void handBackNetwork(ScanServices& services);
 /// interface (no pause made), when the interface is still connected after the pause, and when the
 /// wireless control refuses a step. Never shows a message on the form.
 void joinUnitNetwork(const std::string& networkName, ScanServices& services);
+
+/// As joinUnitNetwork up to and including the connect, without the join pause; returns the stored profile
+/// the interface was connected with.
+StoredProfile connectUnitNetwork(const std::string& networkName, ScanServices& services);
+
+/// The wait of JoinWait::UntilAnswer, right after connectUnitNetwork: probes the unit at `unitAddress`
+/// at once and then about once every unitProbeInterval, each time `iface` has joined the network of
+/// `joinedWith`, until the unit answers or the join pause is over. Each probe's time limits are cut to the
+/// time left. Probes that get no answer print nothing. The first answer, any reply of the unit's (a failing
+/// status too), ends the wait: its time since the connect is announced ("the unit answered after 4 s", on the
+/// progress and `services.notices`), and it is printed and judged as probeUnit does. With no answer when the
+/// pause is over, shows "Sensor 1 Connection Error" and throws NoAnswerError, the last probe's failure (or,
+/// when the interface never joined, one that says so). A join pause of zero leaves no time to wait in: the
+/// unit is probed once, as probeUnit does.
+bool awaitUnitAnswer(const std::string& unitAddress, const WirelessInterface& iface,
+                     const StoredProfile& joinedWith, FormView& form, ScanServices& services);
 
 /// Probes the unit at `unitAddress` with one HTTP GET, prints "the value of n is:  " and the reply body as a
 /// byte literal on `services.out`, then checks that the body is strict UTF-8. Returns true when all of it

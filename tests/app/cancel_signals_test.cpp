@@ -24,9 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string settingsFor(const std::string& unitAddress, int joinPauseMs) {
+std::string settingsFor(const std::string& unitAddress, int joinPauseMs, const std::string& joinWait) {
     return "[unit]\nbackend=simulated\naddress=" + unitAddress +
            "\ndisconnect_pause_ms=0\njoin_pause_ms=" + std::to_string(joinPauseMs) +
+           "\njoin_wait=" + joinWait +
            "\nprobe_timeout_s=30\n[links]\nmap_base=https://maps.example.com\n"
            "maker_url=https://maker.example.com\n";
 }
@@ -45,25 +46,29 @@ TEST(CancelSignals, ASignalCancelsTheScanWhereItStandsAndExitsWith128PlusTheSign
         const char* name;
         int signal;
         int joinPauseMs; // 6 s: the signal comes in the wait; 0: it comes in the probe of a silent unit
+        const char* joinWait;
         int status;
         const char* says;
     };
     const Case cases[] = {
-        {"SIGINT in the wait", SIGINT, 6000, 130,
+        {"SIGINT in the wait", SIGINT, 6000, "fixed", 130,
          "Profile Scan of Acme cancelled while waiting for the unit; nothing was written"},
-        {"SIGTERM in the wait", SIGTERM, 6000, 143,
+        {"SIGTERM in the wait", SIGTERM, 6000, "fixed", 143,
          "Profile Scan of Acme cancelled while waiting for the unit; nothing was written"},
-        {"SIGINT in the probe", SIGINT, 0, 130,
+        {"SIGINT in the probe", SIGINT, 0, "fixed", 130,
          "Profile Scan of Acme cancelled while probing the unit; nothing was written"},
-        {"SIGTERM in the probe", SIGTERM, 0, 143,
+        {"SIGTERM in the probe", SIGTERM, 0, "fixed", 143,
          "Profile Scan of Acme cancelled while probing the unit; nothing was written"},
+        // The silent unit holds the wait's first probe: the signal comes in it.
+        {"SIGINT in a probe of the until-answer wait", SIGINT, 6000, "until-answer", 130,
+         "Profile Scan of Acme cancelled while waiting for the unit; nothing was written"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         survey::testing::TempDir dir;
         const testing::TestHttpServer unit("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
                                            testing::ServerBehaviour::Silent);
-        std::ofstream(dir.path() / "settings.ini") << settingsFor(unit.url(), c.joinPauseMs);
+        std::ofstream(dir.path() / "settings.ini") << settingsFor(unit.url(), c.joinPauseMs, c.joinWait);
         fs::create_directories(dir.path() / "work");
         QProcess program;
         program.setWorkingDirectory(QString::fromStdString((dir.path() / "work").string()));

@@ -46,7 +46,8 @@ TEST(Settings, ReadsEveryKeyAndTheSecrets) {
     writeFile(dir.path() / "settings.ini",
               "[survey]\ndefault_surveyor=Ravi K\n"
               "[unit]\nbackend=networkmanager\naddress=http://192.168.4.1\n"
-              "probe_timeout_s=2.5\ndisconnect_pause_ms=10\njoin_pause_ms=20\nrestore_network=false\n"
+              "probe_timeout_s=2.5\ndisconnect_pause_ms=10\njoin_pause_ms=20\njoin_wait=until-answer\n"
+              "restore_network=false\n"
               "[links]\nmap_base=https://maps.test\nmaker_url=https://maker.test\n"
               "[mail]\nserver=smtp.test:2525\nsender=a@test\nrecipient=b@test\n"
               "ca_file=certs/ca.pem\nmax_attachment_mb=3\n"
@@ -61,6 +62,7 @@ TEST(Settings, ReadsEveryKeyAndTheSecrets) {
     EXPECT_EQ(s.probeTimeoutSeconds, 2.5);
     EXPECT_EQ(s.disconnectPause.count(), 10);
     EXPECT_EQ(s.joinPause.count(), 20);
+    EXPECT_EQ(s.joinWait, JoinWait::UntilAnswer);
     EXPECT_FALSE(s.restoreNetwork);
     EXPECT_EQ(s.mapBase, "https://maps.test");
     EXPECT_EQ(s.makerUrl, "https://maker.test");
@@ -91,6 +93,7 @@ TEST(Settings, TheShippedExampleLoadsOnceTheUnitKeyIsSet) {
     const Settings s = loadSettingsFile(dir.path() / "settings.ini");
     EXPECT_EQ(s.unitBackend, UnitBackend::NetworkManager);
     EXPECT_EQ(s.unitKey, "12345678");
+    EXPECT_EQ(s.joinWait, JoinWait::Fixed);
     EXPECT_EQ(s.mailSender, "crew@example.org");
     EXPECT_FALSE(s.mailPassword.has_value());
 }
@@ -104,6 +107,7 @@ TEST(Settings, OptionalKeysTakeTheirWrittenDefaults) {
     EXPECT_EQ(s.probeTimeoutSeconds, 10.0);
     EXPECT_EQ(s.disconnectPause.count(), 1000);
     EXPECT_EQ(s.joinPause.count(), 30000);
+    EXPECT_EQ(s.joinWait, JoinWait::Fixed);
     EXPECT_TRUE(s.restoreNetwork);
     EXPECT_EQ(s.mailAttachmentLimit, 7u << 20);
     EXPECT_EQ(s.gnssGpsd, "localhost:2947");
@@ -227,6 +231,8 @@ TEST(Settings, RefusalsNameTheFileAndKey) {
         {simulated + "join_pause_ms=-5\n" + links, "", "unit/join_pause_ms"},
         {simulated + "disconnect_pause_ms=1.5\n" + links, "", "unit/disconnect_pause_ms"},
         {simulated + "restore_network=yes\n" + links, "", "unit/restore_network"},
+        {simulated + "join_wait=asap\n" + links, "", "unit/join_wait"},
+        {simulated + "join_wait=Until-Answer\n" + links, "", "unit/join_wait"},
         {simulated + "address=file:///dev/zero\n" + links, "", "unit/address"},
         {simulated + "address=192.168.4.1\n" + links, "", "unit/address"},
         {simulated + links + "[mail]\nmax_attachment_mb=0\n", "", "mail/max_attachment_mb"},

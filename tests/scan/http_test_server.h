@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -24,11 +25,20 @@ enum class ServerBehaviour {
     Trickle, // sends the canned reply bytes, then one body byte every 50 ms, without end
 };
 
+/// When a TestHttpServer starts to answer.
+struct ServerStart {
+    /// Until then its port refuses connections, as a unit's does while its web server starts.
+    std::chrono::milliseconds listenAfter{0};
+    /// The first this many requests are read and then the connection is closed without a reply.
+    int unansweredRequests = 0;
+};
+
 /// A one-thread HTTP server on 127.0.0.1 that answers every request the same way, for probing.
 class TestHttpServer {
 public:
-    explicit TestHttpServer(std::string reply, ServerBehaviour behaviour = ServerBehaviour::Reply)
-        : reply_(std::move(reply)), behaviour_(behaviour) {
+    explicit TestHttpServer(std::string reply, ServerBehaviour behaviour = ServerBehaviour::Reply,
+                            ServerStart start = {})
+        : reply_(std::move(reply)), behaviour_(behaviour), start_(start) {
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0)
             throw std::runtime_error("pipe");
@@ -40,11 +50,17 @@ public:
         local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof local;
         if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-            ::listen(listener_, 8) != 0 ||
+            (start_.listenAfter.count() == 0 && ::listen(listener_, 8) != 0) ||
             ::getsockname(listener_, reinterpret_cast<sockaddr*>(&local), &length) != 0)
             throw std::runtime_error("cannot set up the test server");
         port_ = ntohs(local.sin_port);
-        thread_ = std::thread([this] { serve(); });
+        thread_ = std::thread([this] {
+            // A socket that is bound but does not listen refuses connections.
+            if (start_.listenAfter.count() > 0 &&
+                (stoppedWithin(start_.listenAfter) || ::listen(listener_, 8) != 0))
+                return;
+            serve();
+        });
     }
     ~TestHttpServer() {
         const char stop = 's';
@@ -81,6 +97,16 @@ private:
         return watched[0].revents != 0;
     }
 
+    bool stoppedWithin(std::chrono::milliseconds wait) const {
+        const auto end = std::chrono::steady_clock::now() + wait;
+        for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now);
+            if (stopped(-1, static_cast<int>(left.count())))
+                return true;
+        }
+        return false;
+    }
+
     void serve() {
         while (!stopped(listener_, -1)) {
             const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -102,7 +128,8 @@ private:
                 return;
             request.append(buffer, static_cast<std::size_t>(got));
         }
-        ++requests_;
+        if (++requests_ <= start_.unansweredRequests)
+            return;
         if (behaviour_ == ServerBehaviour::Silent) {
             while (!stopped(client, -1) && ::recv(client, buffer, sizeof buffer, 0) > 0) {
             }
@@ -132,6 +159,7 @@ private:
 
     std::string reply_;
     ServerBehaviour behaviour_;
+    ServerStart start_;
     int listener_ = -1;
     int stopRead_ = -1;
     int stopWrite_ = -1;

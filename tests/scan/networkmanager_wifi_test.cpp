@@ -361,6 +361,62 @@ TEST_F(NetworkManagerBackend, TheEarlierConnectionIsActiveAgainAfterTheProbe) {
     }
 }
 
+TEST_F(NetworkManagerBackend, JoinedOnlyWhenTheDeviceIsActivatedWithTheGivenConnection) {
+    const QString wlan0 = addWifiDevice(QStringLiteral("wlan0"), 30);
+    const QString home = addConnection(wifiConnection(QStringLiteral("Home"), "HomeNet"));
+    const QString unit = addConnection(wifiConnection(QStringLiteral("Zentrovik3D"), "Zentrovik3D"));
+    NetworkManagerWifi wifi;
+    const WirelessInterface iface{wlan0.toStdString(), "wlan0"};
+    const StoredProfile unitProfile{unit.toStdString(), "Zentrovik3D"};
+    const auto joined = [&] { return wifi.joined(iface, unitProfile, std::chrono::seconds(1)); };
+
+    EXPECT_FALSE(joined()) << "no active connection";
+    activate(unit, wlan0);
+    EXPECT_TRUE(joined());
+    setDeviceState(wlan0, 70); // getting its addresses
+    EXPECT_FALSE(joined());
+    activate(home, wlan0);
+    EXPECT_FALSE(joined()) << "activated, but on another network";
+}
+
+// With until-answer the unit is probed from the moment NetworkManager has activated the unit's connection;
+// a connection that never gets there leaves the unit unprobed, and the scan fails when the pause is over.
+TEST_F(NetworkManagerBackend, UntilAnswerProbesOnceTheConnectionIsActivated) {
+    for (const bool activates : {true, false}) {
+        SCOPED_TRACE(activates ? "activated at once" : "stays at getting its addresses");
+        ASSERT_EQ(mockBus().startFreshMock(), "");
+        const QString wlan0 = addWifiDevice(QStringLiteral("wlan0"), 30);
+        if (!activates)
+            call(nmPath, dbusMock, QStringLiteral("AddMethod"),
+                 {QStringLiteral("org.freedesktop.NetworkManager"), QStringLiteral("ActivateConnection"),
+                  QStringLiteral("ooo"), QStringLiteral("o"),
+                  QStringLiteral("get_object(args[1]).Set('org.freedesktop.NetworkManager.Device', 'State', "
+                                 "dbus.UInt32(70))\nret = dbus.ObjectPath('/')")});
+        const testing::TestHttpServer unit(testing::httpReply("200 OK", "OK"));
+        NetworkManagerLink rig;
+        rig.services.unit.address = unit.url();
+        rig.services.unit.joinWait = JoinWait::UntilAnswer;
+        testing::FakeForm form;
+        if (activates) {
+            EXPECT_NO_THROW(checkUnit(form, rig.services));
+            EXPECT_EQ(rig.pause.waits, std::vector<std::chrono::milliseconds>{std::chrono::seconds(1)});
+            EXPECT_EQ(unit.requests(), 1);
+            EXPECT_EQ(rig.out.str(), "the value of n is:  b'OK'\n");
+        } else {
+            try {
+                checkUnit(form, rig.services);
+                ADD_FAILURE() << "no failure";
+            } catch (const NoAnswerError& error) {
+                EXPECT_NE(std::string(error.what()).find("was not up within 30 s"), std::string::npos)
+                    << error.what();
+            }
+            EXPECT_EQ(rig.pause.waits.size(), 31u);
+            EXPECT_EQ(unit.requests(), 0);
+            EXPECT_EQ(form.messages, std::vector<std::string>{"Sensor 1 Connection Error"});
+        }
+    }
+}
+
 TEST_F(NetworkManagerBackend, AHandBackThatIsNotAnsweredWarnsWithinASecond) {
     EmbeddedUnit unit;
     const QString wlan0 = addWifiDevice(QStringLiteral("wlan0"), 100);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -36,6 +37,7 @@ public:
     InterfaceState stateAfterDisconnect = InterfaceState::Disconnected;
     std::string refuse; // the operation that throws, if any
     std::vector<NetworkProfile> added;
+    int joinsAfter = 0; // how many times joined answers false first; negative: always
 
     std::vector<WirelessInterface> interfaces() override {
         record("interfaces");
@@ -66,6 +68,14 @@ public:
     void handBack(const WirelessInterface& iface, const StoredProfile& profile) override {
         record("handBack " + iface.id + " " + profile.id);
     }
+    bool joined(const WirelessInterface& iface, const StoredProfile& profile,
+                std::chrono::milliseconds) override {
+        record("joined " + iface.id + " " + profile.id);
+        if (joinsAfter <= 0)
+            return joinsAfter == 0;
+        --joinsAfter;
+        return false;
+    }
 
 private:
     void record(const std::string& call) {
@@ -87,6 +97,14 @@ private:
     Log& log_;
 };
 
+class RecordingProgress final : public Progress {
+public:
+    std::vector<std::string> steps;
+    void step(const std::string& words) override { steps.push_back(words); }
+    void operatorTurn(const std::string&) override {}
+    void warn(const std::string&) override {}
+};
+
 class UnitLink : public ::testing::Test {
 protected:
     UnitLink() {
@@ -99,7 +117,20 @@ protected:
         s.unit.address = address;
         s.unitLink = &link_;
         s.warnings = &warnings_;
+        s.notices = &notices_;
+        s.progress = &progress_;
         return s;
+    }
+
+    /// The waits made after the connect, in order.
+    std::vector<long> waitsAfterTheConnect() const {
+        std::vector<long> waits;
+        const auto connect = std::find_if(
+            log_.begin(), log_.end(), [](const std::string& call) { return call.rfind("connect ", 0) == 0; });
+        for (auto call = connect; call != log_.end(); ++call)
+            if (call->rfind("pause ", 0) == 0)
+                waits.push_back(std::stol(call->substr(6)));
+        return waits;
     }
 
     Log log_;
@@ -110,6 +141,8 @@ protected:
     SystemClock clock_;
     std::ostringstream out_;
     std::ostringstream warnings_;
+    std::ostringstream notices_;
+    RecordingProgress progress_;
     FakeForm form_;
     UnitLinkState link_;
 };
@@ -140,6 +173,7 @@ TEST_F(UnitLink, JoinsWaitsAndProbesInOrder) {
 
     EXPECT_EQ(out_.str(), "the value of n is:  b'OK'\n");
     EXPECT_TRUE(form_.messages.empty());
+    EXPECT_EQ(notices_.str(), "");
     ASSERT_TRUE(link_.iface.has_value());
     EXPECT_EQ(link_.iface->id, "dev/wlan0");
     ASSERT_EQ(link_.profilesBefore.size(), 1u);
@@ -254,6 +288,130 @@ TEST_F(UnitLink, AFailedProbeShowsTheLabelMessageAndThrowsItsCause) {
     }
     EXPECT_TRUE(out_.str().empty());
     EXPECT_EQ(out_.str().find("40930017"), std::string::npos);
+}
+
+// The unit answers the fifth probe: the first two find the interface not yet on the unit's network, the next
+// two get no reply. The wait ends at the answer, and only the answer is printed.
+TEST_F(UnitLink, UntilAnswerGoesOnAtTheFirstAnswer) {
+    TestHttpServer unit(httpReply("200 OK", "OK"), testing::ServerBehaviour::Reply, {0ms, 2});
+    wifi_.joinsAfter = 2;
+    ScanServices s = services(unit.url());
+    s.unit.joinWait = JoinWait::UntilAnswer;
+    checkUnit(form_, s);
+
+    EXPECT_EQ(unit.requests(), 3);
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), "joined dev/wlan0 conn/Zentrovik3D"), 5);
+    const std::vector<long> waits = waitsAfterTheConnect();
+    ASSERT_EQ(waits.size(), 4u);
+    for (const long wait : waits) {
+        EXPECT_GT(wait, 900);
+        EXPECT_LE(wait, 1000);
+    }
+    EXPECT_EQ(log_.back(), "handBack dev/wlan0 conn/home");
+    EXPECT_EQ(out_.str(), "the value of n is:  b'OK'\n");
+    EXPECT_TRUE(form_.messages.empty());
+    EXPECT_EQ(notices_.str(), "survey-form: the unit answered after 4 s\n");
+    const auto waiting = std::find(progress_.steps.begin(), progress_.steps.end(), "Waiting for the unit");
+    ASSERT_NE(waiting, progress_.steps.end());
+    ASSERT_NE(std::next(waiting), progress_.steps.end());
+    EXPECT_EQ(*std::next(waiting), "the unit answered after 4 s");
+    EXPECT_EQ(std::count(progress_.steps.begin(), progress_.steps.end(), "Probing the unit…"), 0);
+}
+
+// Without an answer the wait is the whole join pause and the scan fails as after a fixed wait; an answer
+// that does not pass ends the wait at once and fails as it would after a fixed wait.
+TEST_F(UnitLink, UntilAnswerFailsAsAFixedWaitDoes) {
+    TestHttpServer overheated(httpReply("500 Internal Server Error", "overheated"));
+    TestHttpServer notUtf8(httpReply("200 OK", "bad \xff"));
+    const std::string closed = TestHttpServer::closedPortUrl();
+    struct Case {
+        const char* what;
+        std::string url;
+        int joinsAfter;
+        std::string says;
+        bool noAnswer; // the wait is the whole pause
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"nothing listens", closed, 0, "HTTP GET " + closed + " failed: ", true, ""},
+        {"never on the unit's network", closed, -1,
+         "the Wi-Fi connection Zentrovik3D was not up within 30 s, so the unit at " + closed +
+             " was not probed",
+         true, ""},
+        {"status 500", overheated.url(), 0, "answered with status 500", false, ""},
+        {"not UTF-8", notUtf8.url(), 0, "answered with a body that is not valid UTF-8", false,
+         "the value of n is:  b'bad \\xff'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log_.clear();
+        out_.str("");
+        notices_.str("");
+        form_.messages.clear();
+        wifi_.joinsAfter = c.joinsAfter;
+        ScanServices s = services(c.url);
+        s.unit.joinWait = JoinWait::UntilAnswer;
+        try {
+            checkUnit(form_, s);
+            ADD_FAILURE() << "no failure";
+        } catch (const ProbeError& error) {
+            const std::string what = error.what();
+            EXPECT_NE(what.find(c.says), std::string::npos) << what;
+            EXPECT_EQ(dynamic_cast<const NoAnswerError*>(&error) != nullptr, c.noAnswer) << what;
+            EXPECT_EQ(what.ends_with(unitSilentAdvice), c.noAnswer) << what;
+        }
+        EXPECT_EQ(form_.messages, std::vector<std::string>{"Sensor 1 Connection Error"});
+        EXPECT_EQ(out_.str(), c.printed);
+        EXPECT_EQ(log_.back(), "handBack dev/wlan0 conn/home");
+        const std::vector<long> waits = waitsAfterTheConnect();
+        if (c.noAnswer) {
+            EXPECT_EQ(waits.size(), 30u);
+            const long waited = std::accumulate(waits.begin(), waits.end(), 0L);
+            EXPECT_GT(waited, 29000);
+            EXPECT_LE(waited, 30000);
+            EXPECT_EQ(notices_.str(), "");
+        } else {
+            EXPECT_TRUE(waits.empty());
+            EXPECT_EQ(notices_.str(), "survey-form: the unit answered after 0 s\n");
+        }
+    }
+    EXPECT_EQ(overheated.requests(), 1);
+    EXPECT_EQ(notUtf8.requests(), 1);
+}
+
+// Each probe is cut to what is left of the pause: a unit that takes the connection and never replies holds
+// the wait no longer than the pause, whatever the probe's own time limit.
+TEST_F(UnitLink, UntilAnswerEndsWithThePauseEvenInASilentProbe) {
+    TestHttpServer silent(httpReply("200 OK", "OK"), testing::ServerBehaviour::Silent);
+    settings_.probeTimeoutSeconds = 20;
+    SleepPause sleep;
+    ScanServices s{settings_, wifi_, sleep, random_, clock_, out_, false};
+    s.unit.address = silent.url();
+    s.unit.joinPause = 1500ms;
+    s.unit.disconnectPause = 0ms;
+    s.unit.joinWait = JoinWait::UntilAnswer;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(checkUnit(form_, s), NoAnswerError);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, 1400ms);
+    EXPECT_LT(took, 2500ms);
+    EXPECT_EQ(silent.requests(), 1);
+    EXPECT_EQ(form_.messages, std::vector<std::string>{"Sensor 1 Connection Error"});
+}
+
+// A join pause of zero leaves nothing to wait in: the unit is probed once, as after a fixed wait.
+TEST_F(UnitLink, UntilAnswerWithoutAJoinPauseProbesOnce) {
+    EmbeddedUnit unit;
+    ScanServices s = services(unit.address());
+    s.unit.joinPause = 0ms;
+    s.unit.joinWait = JoinWait::UntilAnswer;
+    checkUnit(form_, s);
+    EXPECT_EQ(std::count_if(log_.begin(), log_.end(),
+                            [](const std::string& call) { return call.rfind("joined", 0) == 0; }),
+              0);
+    EXPECT_TRUE(waitsAfterTheConnect().empty());
+    EXPECT_EQ(out_.str(), "the value of n is:  b'OK'\n");
+    EXPECT_EQ(notices_.str(), "");
 }
 
 TEST_F(UnitLink, HandBackFollowsTheSettingAndTheNetworkItWasOn) {
@@ -379,6 +537,7 @@ TEST(UnitLinkSetupTest, PausesAndKeyFollowTheBackend) {
     Settings settings;
     settings.disconnectPause = 5ms;
     settings.joinPause = 7ms;
+    settings.joinWait = JoinWait::UntilAnswer;
     struct Case {
         UnitBackend backend;
         std::chrono::milliseconds disconnect;
@@ -395,6 +554,7 @@ TEST(UnitLinkSetupTest, PausesAndKeyFollowTheBackend) {
         EXPECT_EQ(setup.disconnectPause, c.disconnect);
         EXPECT_EQ(setup.joinPause, c.join);
         EXPECT_EQ(setup.keyRequired, c.keyRequired);
+        EXPECT_EQ(setup.joinWait, JoinWait::UntilAnswer);
     }
     settings.unitBackend = UnitBackend::Simulated;
     EXPECT_NE(dynamic_cast<SimulatedWifi*>(makeWifiControl(settings).get()), nullptr);

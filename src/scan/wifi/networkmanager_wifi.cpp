@@ -5,9 +5,11 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QUuid>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <stdexcept>
@@ -32,6 +34,7 @@ const QString securitySetting = QStringLiteral("802-11-wireless-security");
 constexpr uint deviceTypeWifi = 2;
 constexpr uint deviceStateUnavailable = 20;
 constexpr uint deviceStateDisconnected = 30;
+constexpr uint deviceStateActivated = 100;
 
 QString newBusName() {
     static std::atomic<int> counter{0};
@@ -291,6 +294,28 @@ std::optional<StoredProfile> NetworkManagerWifi::activeProfile(const WirelessInt
 
 void NetworkManagerWifi::handBack(const WirelessInterface& iface, const StoredProfile& profile) {
     activation(bus(), iface, profile).within(handBackLimitMs).send();
+}
+
+bool NetworkManagerWifi::joined(const WirelessInterface& iface, const StoredProfile& profile,
+                                std::chrono::milliseconds limit) {
+    QDBusConnection& dbus = bus();
+    const QDeadlineTimer deadline(std::max<qint64>(1, limit.count()));
+    const auto timeLeft = [&] { return static_cast<int>(std::max<qint64>(1, deadline.remainingTime())); };
+    const QString device = QString::fromStdString(iface.id);
+    if (property(dbus, device, deviceInterface, QStringLiteral("State"), timeLeft()).toUInt() !=
+        deviceStateActivated)
+        return false;
+    const QString active =
+        qvariant_cast<QDBusObjectPath>(
+            property(dbus, device, deviceInterface, QStringLiteral("ActiveConnection"), timeLeft()))
+            .path();
+    if (active.isEmpty() || active == QStringLiteral("/"))
+        return false;
+    const QString connection =
+        qvariant_cast<QDBusObjectPath>(
+            property(dbus, active, activeInterface, QStringLiteral("Connection"), timeLeft()))
+            .path();
+    return connection.toStdString() == profile.id;
 }
 
 } // namespace survey

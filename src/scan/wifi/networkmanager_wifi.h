@@ -40,6 +40,10 @@ public:
     /// ActivateConnection of the stored connection on the device, waiting at most handBackLimitMs for
     /// NetworkManager's reply.
     void handBack(const WirelessInterface& iface, const StoredProfile& profile) override;
+    /// True when the device is activated (100: associated, with its addresses) and its active connection is
+    /// the stored connection `profile`. All its calls together wait about `limit` at most.
+    bool joined(const WirelessInterface& iface, const StoredProfile& profile,
+                std::chrono::milliseconds limit) override;
 
 private:
     QDBusConnection& bus();

@@ -34,6 +34,7 @@ std::unique_ptr<WifiControl> makeWifiControl(const Settings& settings) {
 UnitLinkSetup unitLinkSetup(const Settings& settings, std::string address) {
     UnitLinkSetup setup;
     setup.address = std::move(address);
+    setup.joinWait = settings.joinWait;
     if (settings.unitBackend != UnitBackend::Simulated) {
         setup.disconnectPause = std::chrono::seconds(1);
         setup.joinPause = std::chrono::seconds(30);

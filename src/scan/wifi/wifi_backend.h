@@ -15,7 +15,8 @@ std::unique_ptr<WifiControl> makeWifiControl(const Settings& settings);
 
 /// How the unit link runs with the configured backend, probing `address`. A real backend always waits 1 s
 /// after the disconnect and 30 s after the connect and needs the unit key; the simulated backend takes its
-/// waits from `unit/disconnect_pause_ms` and `unit/join_pause_ms` and does without a key.
+/// waits from `unit/disconnect_pause_ms` and `unit/join_pause_ms` and does without a key. Every backend
+/// takes `unit/join_wait`.
 UnitLinkSetup unitLinkSetup(const Settings& settings, std::string address);
 
 } // namespace survey

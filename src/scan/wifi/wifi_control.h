@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,12 @@ public:
     /// Starts association with a profile the interface was on before, as connect does, but gives up
     /// waiting for the platform's answer after handBackLimit.
     virtual void handBack(const WirelessInterface& iface, const StoredProfile& profile) = 0;
+    /// Whether the interface is up on the network of `profile`, so that hosts there can be reached, waiting
+    /// at most about `limit` for the platform's answer. A platform that cannot tell answers true.
+    virtual bool joined(const WirelessInterface& /*iface*/, const StoredProfile& /*profile*/,
+                        std::chrono::milliseconds /*limit*/) {
+        return true;
+    }
 };
 
 } // namespace survey
