@@ -20,6 +20,8 @@ public:
 
     const Settings& settings() const { return settings_; }
     SurveyState& state() { return state_; }
+    /// What the last unit check left: the interface, the network to go back to, when the unit answered.
+    const UnitLinkState& unitLink() const { return unitLink_; }
     /// The services for a scan that shows its figures (`showFigures`) or only saves them.
     ScanServices scanServices(std::ostream& out, bool showFigures);
     /// As above, waiting through `pause` instead of the run's own.

@@ -1,5 +1,6 @@
 #include "scan_job.h"
 
+#include <cmath>
 #include <iostream>
 #include <system_error>
 #include <vector>
@@ -11,12 +12,21 @@ namespace survey {
 
 namespace {
 
-ActionOutcome finishedOutcome(const SurveyState& state) {
+// With a wait that ends at the unit's answer, the crew sees how long the unit took, after the steps that
+// followed it have come and gone.
+std::string answerNote(const UnitLinkState& link) {
+    if (!link.answeredAfter)
+        return {};
+    return "; the unit answered after " + std::to_string(std::llround(link.answeredAfter->count() / 1000.0)) +
+           " s";
+}
+
+ActionOutcome finishedOutcome(const SurveyState& state, const UnitLinkState& link) {
     const std::string customer = state.customer.value_or(std::string());
     const std::string folder =
         utf8FromPath(std::filesystem::absolute(state.customerFolder.value_or(customer)));
     return {"Profile Scan of " + customer + " finished: 6 files in " + folder + ", and the archive " +
-                customer + ".zip beside it",
+                customer + ".zip beside it" + answerNote(link),
             folder, false, folder + "/" + customer + ".pdf"};
 }
 
@@ -76,7 +86,7 @@ ActionOutcome runScanJob(AppContext& context, FormView& form, JobServices& job, 
     QuietOnceCancelled quiet(form, job.cancellation);
     if (!runProfileScan(context.state(), quiet, services))
         return ActionOutcome{"Profile Scan stopped: every entry of the form is empty", {}, true, {}};
-    return finishedOutcome(context.state());
+    return finishedOutcome(context.state(), context.unitLink());
 }
 
 std::string scanCancelledText(const SurveyState& state, const std::string& lastStep,

@@ -25,6 +25,7 @@ struct UnitLinkState {
     bool left = false;                          // the interface was asked to leave its network
     std::optional<StoredProfile> networkBefore; // the network it was on; none when on none or not asked
     std::string networkBeforeUnknown;           // why the network it was on could not be read
+    std::optional<std::chrono::milliseconds> answeredAfter; // waiting until the unit answered: how long
 };
 
 /// Where the unit is and how the unit link waits.

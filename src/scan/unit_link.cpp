@@ -162,6 +162,8 @@ bool awaitUnitAnswer(const std::string& unitAddress, const WirelessInterface& if
                 return true;
             }
         });
+    if (answeredAfter && services.unitLink)
+        services.unitLink->answeredAfter = *answeredAfter;
     if (answeredAfter)
         announceNotice(services,
                        "the unit answered after " + std::to_string(wholeSeconds(*answeredAfter)) + " s");

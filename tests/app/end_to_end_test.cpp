@@ -276,6 +276,29 @@ TEST(WindowStartUp, AMissingSettingIsRefusedBeforeAnyWaitOrFile) {
     EXPECT_FALSE(fs::exists(dir.path() / "state")) << "the form's place was kept though it never opened";
 }
 
+// A wait that ends at the unit's answer says, in the outcome that stays, how long the unit took: the step
+// that announced it is gone by the time the figures are shown.
+class UntilAnswerScan : public EndToEnd {
+public:
+    UntilAnswerScan() : EndToEnd(untilAnswerSettings()) {}
+
+private:
+    // The fixture's settings with the default 30 s join pause, ended by the unit's first answer.
+    static std::string untilAnswerSettings() {
+        std::string settings = settingsText;
+        const std::string noPause = "join_pause_ms=0\n";
+        return settings.replace(settings.find(noPause), noPause.size(), "join_wait=until-answer\n");
+    }
+};
+
+TEST_F(UntilAnswerScan, TheOutcomeSaysWhenTheUnitAnswered) {
+    fillForm();
+    scanClosingFigures([] {}, [] {});
+    const QString folder = QString::fromStdString(fs::absolute(customerFolder()).string());
+    EXPECT_EQ(status(), "Profile Scan of Acme finished: 6 files in " + folder +
+                            ", and the archive Acme.zip beside it; the unit answered after 0 s");
+}
+
 TEST_F(EndToEnd, ProfileScanThenRescanOfTheSameCustomer) {
     auto* error = window_->findChild<QLabel*>(QStringLiteral("error"));
     ASSERT_NE(error, nullptr);
