@@ -7,10 +7,12 @@ same machine load; each pair's data file must be byte-identical, and its four im
 embedded in the two reports must decode to the same pixels. Instruction counts (callgrind, all threads) do not depend on
 the load of the machine and can be added with --instructions.
 
---floor sets the new program's median wall time against a floor for the job on this machine: starting
-and ending a process that loads the program's libraries (the median of as many `--version` runs), plus
-drawing the four figures on one thread, as bench_maps times it (warm caches, no encoding). Compression
-and writing run on the other core and are left out, so the floor is on the low side.
+--floor sets each scan of the new program against a floor for the job on this machine, measured right
+after it: starting and ending a process that loads the program's libraries (a `--version` run), plus
+drawing the four figures on one thread, as bench_maps times it (renderFourFiguresFiveTimes: warm caches,
+no encoding). Compression and writing run on the other core and are left out, so the floor is on the low
+side. The ratio printed is the median of the scans' own ratios, which a machine whose speed drifts does not
+move as it moves single figures.
 """
 
 import argparse
@@ -90,15 +92,15 @@ def version_wall(program):
 
 
 def drawing_ms(bench_maps):
-    """The median wall time of drawing the four figures, from bench_maps."""
-    result = subprocess.run([str(bench_maps), "--benchmark_filter=renderFourFigures", "--benchmark_format=json"],
+    """The mean wall time of drawing the four figures in one short bench_maps run (five drawings)."""
+    result = subprocess.run([str(bench_maps), "--benchmark_filter=^renderFourFiguresFiveTimes/",
+                             "--benchmark_format=json"],
                             check=True, capture_output=True, text=True,
                             env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
     for entry in json.loads(result.stdout)["benchmarks"]:
-        if entry.get("aggregate_name") == "median":
-            assert entry["time_unit"] == "ms"
-            return entry["real_time"]
-    sys.exit("whole_scan: bench_maps reported no median")
+        assert entry["time_unit"] == "ms"
+        return entry["real_time"]
+    sys.exit("whole_scan: bench_maps reported nothing")
 
 
 def summary(name, runs):
@@ -126,12 +128,15 @@ def main():
     try:
         load_before = os.getloadavg()
         results = {name: [] for name in programs}
+        floors = []
         problems = []
         for i in range(options.runs):
             order = list(programs) if i % 2 == 0 else list(reversed(programs))
             for name in order:
                 shutil.rmtree(work / name, ignore_errors=True)
                 results[name].append(scan(programs[name], work / name, i))
+            if options.floor:
+                floors.append((version_wall(programs["new"]) * 1000, drawing_ms(options.bench_maps)))
             if len(programs) == 2:
                 problems += [f"run {i}: {p}" for p in compare_outputs(*(work / name for name in programs))]
         load_after = os.getloadavg()
@@ -148,12 +153,13 @@ def main():
             print("  outputs: " + ("data files byte-identical, images and report images decode identically"
                                    if not problems else "; ".join(problems)))
         if options.floor:
-            start = statistics.median(version_wall(programs["new"]) for _ in range(options.runs)) * 1000
-            drawing = drawing_ms(options.bench_maps)
-            wall = statistics.median(run[0] for run in results["new"]) * 1000
-            print(f"  floor: start and exit {start:.1f} ms (median of {options.runs} --version runs) + drawing "
-                  f"{drawing:.1f} ms (bench_maps) = {start + drawing:.1f} ms; new scan / floor "
-                  f"{wall / (start + drawing):.2f}")
+            start = statistics.median(f[0] for f in floors)
+            drawing = statistics.median(f[1] for f in floors)
+            ratios = [run[0] * 1000 / (f[0] + f[1]) for run, f in zip(results["new"], floors)]
+            print(f"  floor, medians of {options.runs}: start and exit {start:.1f} ms (--version) + drawing "
+                  f"{drawing:.1f} ms (bench_maps) = {start + drawing:.1f} ms; new scan / floor, median of "
+                  f"the scans' own ratios: {statistics.median(ratios):.2f} (from {min(ratios):.2f} to "
+                  f"{max(ratios):.2f})")
         if options.instructions:
             for name, program in programs.items():
                 count = instructions(program, work / f"{name}-callgrind")

@@ -1,7 +1,8 @@
 // drawProfileMaps on a depth-300 profile: read the data file, triangulate, draw, save four PNG files.
 // The files are encoded and written on a worker thread: the CPU time is the whole process's.
 // renderFourFigures draws the four figures of such a profile into images and nothing else: the part of a
-// scan that must run on the GUI thread, one figure after the other.
+// scan that must run on the GUI thread, one figure after the other (renderFourFiguresFiveTimes: the same,
+// as one short measurement).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -61,6 +62,13 @@ BENCHMARK(renderFourFigures)
     ->UseRealTime()
     ->Repetitions(10)
     ->ReportAggregatesOnly(true);
+
+// The same drawing, five times and once only: whole_scan.sh --floor runs it between scans, so that a scan
+// and its floor are measured at the same moment of a machine whose speed drifts.
+void renderFourFiguresFiveTimes(benchmark::State& run) {
+    renderFourFigures(run);
+}
+BENCHMARK(renderFourFiguresFiveTimes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 
