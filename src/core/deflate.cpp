@@ -37,28 +37,48 @@ void storeWord(unsigned char* at, std::uint32_t word) {
     std::memcpy(at, &word, 4);
 }
 
-// Writes the filter type and the row's samples at `out`, using `words` (one per pixel) as scratch. Each
-// pixel is stored as a whole word; with three samples its fourth byte is overwritten by the next pixel or
-// the next row's filter type, so the buffer needs one byte to spare after the last row. The loops are
-// plain passes over whole words, which the compiler runs on vector registers.
-void filterRow(const unsigned char* row, int width, std::size_t channels, std::uint32_t* words,
+// Each pixel of the row in file order, then each as its difference from the pixel on its left. Plain passes
+// over whole words, which the compiler runs on vector registers.
+void pixelDifferences(const unsigned char* row, int width, std::uint32_t* pixels,
+                      std::uint32_t* differences) {
+    for (int x = 0; x < width; ++x) {
+        std::uint32_t argb;
+        std::memcpy(&argb, row + std::size_t(x) * 4, 4);
+        pixels[x] = inFileOrder(argb);
+    }
+    differences[0] = pixels[0];
+    for (int x = 1; x < width; ++x)
+        differences[x] = byteDifferences(pixels[x], pixels[x - 1]);
+}
+
+// The red, green and blue bytes of each word, packed: every four words make three.
+void storeWithoutAlpha(const std::uint32_t* words, int width, unsigned char* out) {
+    int x = 0;
+    for (; x + 4 <= width; x += 4, out += 12) {
+        const std::uint32_t* w = words + x;
+        storeWord(out, (w[0] & 0xFFFFFFu) | (w[1] << 24));
+        storeWord(out + 4, ((w[1] >> 8) & 0xFFFFu) | (w[2] << 16));
+        storeWord(out + 8, ((w[2] >> 16) & 0xFFu) | (w[3] << 8));
+    }
+    for (; x < width; ++x, out += 3) {
+        out[0] = static_cast<unsigned char>(words[x]);
+        out[1] = static_cast<unsigned char>(words[x] >> 8);
+        out[2] = static_cast<unsigned char>(words[x] >> 16);
+    }
+}
+
+// Writes the filter type and the row's samples at `out`; `scratch` holds two words per pixel.
+void filterRow(const unsigned char* row, int width, Samples samples, std::uint32_t* scratch,
                unsigned char* out) {
     *out++ = 1; // Sub
     if (width == 0)
         return;
-    for (int x = 0; x < width; ++x) {
-        std::uint32_t argb;
-        std::memcpy(&argb, row + std::size_t(x) * 4, 4);
-        words[x] = inFileOrder(argb);
-    }
-    storeWord(out, words[0]);
-    if (channels == 4) {
-        for (int x = 1; x < width; ++x)
-            storeWord(out + std::size_t(x) * 4, byteDifferences(words[x], words[x - 1]));
-    } else {
-        for (int x = 1; x < width; ++x)
-            storeWord(out + std::size_t(x) * 3, byteDifferences(words[x], words[x - 1]));
-    }
+    std::uint32_t* differences = scratch + width;
+    pixelDifferences(row, width, scratch, differences);
+    if (samples == Samples::rgba)
+        std::memcpy(out, differences, std::size_t(width) * 4);
+    else
+        storeWithoutAlpha(differences, width, out);
 }
 
 } // namespace
@@ -68,10 +88,10 @@ std::string compressedImageRows(const PixelRows& pixels, Samples samples) {
     const std::size_t rowSize = 1 + std::size_t(pixels.width) * channels;
     const std::size_t size = rowSize * std::size_t(pixels.height);
     // Filled completely below: no time is spent clearing the buffers first.
-    const std::unique_ptr<unsigned char[]> rows(new unsigned char[size + 1]);
-    const std::unique_ptr<std::uint32_t[]> words(new std::uint32_t[std::size_t(pixels.width)]);
+    const std::unique_ptr<unsigned char[]> rows(new unsigned char[size]);
+    const std::unique_ptr<std::uint32_t[]> scratch(new std::uint32_t[2 * std::size_t(pixels.width)]);
     for (int y = 0; y < pixels.height; ++y)
-        filterRow(pixels.first + pixels.stride * y, pixels.width, channels, words.get(),
+        filterRow(pixels.first + pixels.stride * y, pixels.width, samples, scratch.get(),
                   rows.get() + rowSize * std::size_t(y));
 
     const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
