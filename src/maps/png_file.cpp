@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <future>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -55,16 +57,23 @@ std::string pngBytes(const QImage& image) {
 
 } // namespace
 
-void writeRgbaPng(const QImage& image, const std::filesystem::path& file) {
+std::string rgbaPng(const QImage& image) {
     if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
         throw std::invalid_argument("PNG writer: the image is not a 32-bit ARGB image");
-    std::string png;
+    return pngBytes(image);
+}
+
+void writePngFile(std::shared_future<std::string> png, const std::filesystem::path& file) {
+    const std::string what = "the image " + utf8FromPath(file);
     try {
-        png = pngBytes(image);
+        writeFileAtomically(file, png.get(), what);
     } catch (const std::bad_alloc&) {
-        throw std::runtime_error("cannot write the image " + utf8FromPath(file) + ": out of memory");
+        throw std::runtime_error("cannot write " + what + ": out of memory");
     }
-    writeFileAtomically(file, png, "the image " + utf8FromPath(file));
+}
+
+void writeRgbaPng(const QImage& image, const std::filesystem::path& file) {
+    writePngFile(std::async(std::launch::deferred, [&image] { return rgbaPng(image); }).share(), file);
 }
 
 } // namespace survey

@@ -3,6 +3,8 @@
 #include <QImage>
 
 #include <filesystem>
+#include <future>
+#include <string>
 
 namespace survey {
 
@@ -12,5 +14,13 @@ namespace survey {
 /// renamed over the name), so a failure leaves an earlier file as it was. Throws std::runtime_error naming
 /// the file and the cause when it cannot be written.
 void writeRgbaPng(const QImage& image, const std::filesystem::path& file);
+
+/// The bytes of the PNG file that writeRgbaPng writes for `image`, for writing later with writePngFile.
+/// Throws std::invalid_argument for an image in another format, std::bad_alloc when out of memory.
+std::string rgbaPng(const QImage& image);
+
+/// Writes the PNG bytes `png` (from `rgbaPng`, which may still be running: it is waited for) as writeRgbaPng
+/// writes a file; its failure, or that of `png`, is thrown as std::runtime_error naming the file.
+void writePngFile(std::shared_future<std::string> png, const std::filesystem::path& file);
 
 } // namespace survey

@@ -38,8 +38,8 @@ private:
 /// Reads the profile data file customerFolder + "/" + customer + ".csv", prints the "horizontal", "vertical"
 /// and "Res" column listings to `out`, builds the four figures hidden in the set of open figures and saves
 /// them as 1.png to 4.png in the customer folder, in that order; all four files are written when it returns.
-/// Hands each drawn figure to `handOff`, if given, before its file is written. Draws onto the blank images
-/// of `headStart`, if given.
+/// Hands each figure to `handOff`, if given, as soon as it is drawn; figures 3 and 4 are drawn first. Draws
+/// onto the blank images of `headStart`, if given.
 /// Needs `customerFolder` and `customer` set. Needs a QApplication and runs on its thread.
 /// Throws on the first failure; images saved and figures built before it stay.
 void drawProfileMaps(const SurveyState& state, std::ostream& out, const FigureHandOff& handOff = {},

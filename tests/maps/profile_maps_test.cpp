@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -81,17 +82,18 @@ TEST_F(DrawProfileMaps, SavesFourRgbaImagesWithTheFramesAspect) {
 TEST_F(DrawProfileMaps, HandsOverEachFigureAsItsImageFileShowsIt) {
     std::filesystem::create_directories("Acme");
     testing::writeText("Acme/Acme.csv", testing::profileCsv(300, 5));
-    std::vector<std::pair<std::string, QImage>> handed;
+    std::map<std::string, QImage> handed;
     std::ostringstream out;
     drawProfileMaps(testing::stateFor("Acme", "Acme"), out, [&](const std::string& file, QImage image) {
-        handed.emplace_back(file, std::move(image));
+        EXPECT_TRUE(handed.emplace(file, std::move(image)).second) << file << " handed over twice";
     });
 
     ASSERT_EQ(handed.size(), 4u);
-    for (std::size_t i = 0; i < handed.size(); ++i) {
-        const auto& [file, image] = handed[i];
+    for (int i = 1; i <= 4; ++i) {
+        const std::string file = std::to_string(i) + ".png";
         SCOPED_TRACE(file);
-        EXPECT_EQ(file, std::to_string(i + 1) + ".png");
+        ASSERT_EQ(handed.count(file), 1u);
+        const QImage& image = handed.at(file);
         const QImage saved(QString::fromStdString("Acme/" + file));
         ASSERT_FALSE(saved.isNull());
         EXPECT_TRUE(saved.convertToFormat(QImage::Format_ARGB32) ==
