@@ -167,9 +167,12 @@ void drawProfileMaps(const SurveyState& state, std::ostream& out, const FigureHa
     invertVerticalAxis(*depthFigure);
     invertVerticalAxis(*latLongFigure);
 
+    // The two triangulations are independent: the site's runs on another core meanwhile.
+    std::future<Triangulation> siteMesh =
+        std::async(std::launch::async, [&data] { return delaunay(data.Latitude, data.Longitude); });
     const Triangulation section = delaunay(data.horizontal, data.vertical);
-    const Triangulation latLong = delaunay(data.Latitude, data.Longitude);
     const Triangulation maskedSection = applyMask(section, flatTriangleMask(section, minCircleRatio));
+    const Triangulation latLong = siteMesh.get();
 
     // Throws std::invalid_argument when the values cannot be normalised, before any figure is filled.
     const LogNormalisation normalisation(res.smallest, res.largest);
