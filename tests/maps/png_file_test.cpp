@@ -5,31 +5,16 @@
 #include <QString>
 
 #include "maps/png_file.h"
+#include "support/sample_image.h"
 #include "support/temp_dir.h"
 
 namespace survey {
 namespace {
 
-// Flat areas, a gradient and noise, with an odd width; every pixel opaque, as figures are.
-QImage figureLikeImage(QImage::Format format) {
-    QImage image(301, 97, format);
-    unsigned noise = 2024;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            noise = noise * 1103515245u + 12345u;
-            const int shade = (noise >> 16) & 0xFF;
-            image.setPixel(x, y,
-                           y < 30   ? qRgb(255, 255, 255)
-                           : y < 60 ? qRgb(x * 255 / 300, 255 - y, 40)
-                                    : qRgb(shade, 255 - shade, shade / 3));
-        }
-    return image;
-}
-
 TEST(PngFile, ReadsBackAsTheSamePixelsWithAnAlphaChannel) {
     const testing::TempDir dir;
     for (const QImage::Format format : {QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied}) {
-        const QImage image = figureLikeImage(format);
+        const QImage image = testing::figureLikeImage(301, 97, format);
         const auto file = dir.path() / "figure.png";
         writeRgbaPng(image, file);
         const QImage back(QString::fromStdString(file.string()), "PNG");

@@ -14,6 +14,7 @@
 #include "report/pdf_image.h"
 #include "report/pdf_reader.h"
 #include "support/file_bytes.h"
+#include "support/sample_image.h"
 #include "support/temp_dir.h"
 
 namespace survey {
@@ -22,21 +23,9 @@ namespace {
 constexpr int width = 301;
 constexpr int height = 257;
 
-/// An opaque figure-like image: flat areas, a gradient and a noisy band, with an odd width. The noise
-/// compresses to more than the compressor's first output buffer, so that the buffer has to grow.
+/// Flat areas, a gradient and noise, with an odd width. The noise compresses to more than 64 KiB.
 QImage sampleImage() {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    unsigned noise = 12345;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            noise = noise * 1103515245u + 12345u;
-            const int shade = (noise >> 16) & 0xFF;
-            image.setPixel(x, y,
-                           y < 50    ? qRgb(255, 255, 255)
-                           : y < 100 ? qRgb(x * 255 / 300, 255 - y, 40)
-                                     : qRgb(shade, shade / 2, 255 - shade));
-        }
-    return image;
+    return testing::figureLikeImage(width, height, QImage::Format_ARGB32_Premultiplied);
 }
 
 /// A one-page document showing the image that `load` makes, as the library writes it.
