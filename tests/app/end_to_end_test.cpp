@@ -259,15 +259,21 @@ TEST(WindowStartUp, AMissingSettingIsRefusedBeforeAnyWaitOrFile) {
     program.start(SURVEY_FORM_EXECUTABLE, {"--settings", qPath(dir.path() / "settings.ini")});
     ASSERT_TRUE(program.waitForStarted(10000));
 
-    // The refusal comes in a message box of its own; Return closes it.
-    QString box;
-    for (int tries = 0; tries < 100 && box.isEmpty(); ++tries) {
-        QTest::qWait(100);
-        box = QString::fromStdString(runTool("xdotool", {"search", "--name", "^Survey Form$"}).out).trimmed();
+    // The refusal comes in a message box of its own; Return closes it. A box can be listed before it takes
+    // keys (a slow start, under the sanitizers say), so Return is sent again until the program has ended.
+    bool boxShown = false;
+    bool finished = false;
+    for (int tries = 0; tries < 100 && !finished; ++tries) {
+        const QString box =
+            QString::fromStdString(runTool("xdotool", {"search", "--name", "^Survey Form$"}).out).trimmed();
+        if (!box.isEmpty()) {
+            boxShown = true;
+            runTool("xdotool", {"windowfocus", "--sync", box.split('\n').front(), "key", "Return"});
+        }
+        finished = program.waitForFinished(box.isEmpty() ? 100 : 1000);
     }
-    ASSERT_FALSE(box.isEmpty()) << "no message box showed the refusal";
-    runTool("xdotool", {"windowfocus", "--sync", box.split('\n').front(), "key", "Return"});
-    ASSERT_TRUE(program.waitForFinished(20000));
+    ASSERT_TRUE(boxShown) << "no message box showed the refusal";
+    ASSERT_TRUE(finished) << "Return never closed the message box";
     EXPECT_EQ(program.exitCode(), 1);
     const std::string err = program.readAllStandardError().toStdString();
     EXPECT_NE(err.find("Start-up failed: "), std::string::npos) << err;
