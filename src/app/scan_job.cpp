@@ -1,12 +1,12 @@
 #include "scan_job.h"
 
-#include <cmath>
 #include <iostream>
 #include <system_error>
 #include <vector>
 
 #include "core/utf8_path.h"
 #include "scan/scan_sequence.h"
+#include "scan/unit_link.h"
 
 namespace survey {
 
@@ -15,10 +15,7 @@ namespace {
 // With a wait that ends at the unit's answer, the crew sees how long the unit took, after the steps that
 // followed it have come and gone.
 std::string answerNote(const UnitLinkState& link) {
-    if (!link.answeredAfter)
-        return {};
-    return "; the unit answered after " + std::to_string(std::llround(link.answeredAfter->count() / 1000.0)) +
-           " s";
+    return link.answeredAfter ? "; " + unitAnsweredText(*link.answeredAfter) : std::string();
 }
 
 ActionOutcome finishedOutcome(const SurveyState& state, const UnitLinkState& link) {

@@ -100,6 +100,10 @@ long long wholeSeconds(std::chrono::milliseconds duration) {
 
 } // namespace
 
+std::string unitAnsweredText(std::chrono::milliseconds answeredAfter) {
+    return "the unit answered after " + std::to_string(wholeSeconds(answeredAfter)) + " s";
+}
+
 StoredProfile connectUnitNetwork(const std::string& networkName, ScanServices& services) {
     const std::string key = unitKey(services);
     UnitLinkState callOnly;
@@ -162,11 +166,11 @@ bool awaitUnitAnswer(const std::string& unitAddress, const WirelessInterface& if
                 return true;
             }
         });
-    if (answeredAfter && services.unitLink)
-        services.unitLink->answeredAfter = *answeredAfter;
-    if (answeredAfter)
-        announceNotice(services,
-                       "the unit answered after " + std::to_string(wholeSeconds(*answeredAfter)) + " s");
+    if (answeredAfter) {
+        if (services.unitLink)
+            services.unitLink->answeredAfter = *answeredAfter;
+        announceNotice(services, unitAnsweredText(*answeredAfter));
+    }
     judgeAnswer(unitAddress, form, services, [&]() -> std::string {
         if (body)
             return *body;

@@ -18,6 +18,9 @@ inline constexpr const char* unitSilentAdvice = "is the unit switched on and wit
 /// How often the unit is probed while the link waits until it answers.
 inline constexpr std::chrono::milliseconds unitProbeInterval{1000};
 
+/// "the unit answered after 4 s": `answeredAfter` since the connect, in whole seconds.
+std::string unitAnsweredText(std::chrono::milliseconds answeredAfter);
+
 /// The unit check: joins the unit's access point, waits, and probes the unit over HTTP; then, answered or
 /// not, hands the interface back to the network it was on (handBackNetwork). The wait is the whole join
 /// pause before one probe (JoinWait::Fixed), or ends at the unit's first answer (awaitUnitAnswer).
