@@ -66,9 +66,11 @@ void checkInput(std::span<const double> u, std::span<const double> v) {
                                     std::to_string(distinct.size()));
     const auto [u0, v0] = distinct.front();
     const auto [u1, v1] = distinct.back();
-    const bool collinear = std::all_of(distinct.begin(), distinct.end(), [&](const auto& p) {
-        return (u1 - u0) * (p.second - v0) - (v1 - v0) * (p.first - u0) == 0.0;
-    });
+    // Init-captures: clang before 16 cannot capture structured bindings themselves.
+    const auto onLine = [u0 = u0, v0 = v0, du = u1 - u0, dv = v1 - v0](const auto& p) {
+        return du * (p.second - v0) - dv * (p.first - u0) == 0.0;
+    };
+    const bool collinear = std::all_of(distinct.begin(), distinct.end(), onLine);
     if (collinear)
         throw std::invalid_argument("triangulation: all points lie on one line");
 }
