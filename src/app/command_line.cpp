@@ -32,6 +32,7 @@
 #include "mail/report_mail.h"
 #include "mail/report_sending.h"
 #include "scan/scan_sequence.h"
+#include "survey/customer_files.h"
 
 #ifndef SURVEY_FORM_VERSION
 #define SURVEY_FORM_VERSION "unknown"
@@ -213,8 +214,8 @@ std::filesystem::path reportToSend(const SendReportOptions& options) {
     if (options.report)
         return pathFromUtf8(*options.report);
     if (options.customer)
-        return pathFromUtf8(*options.customer) / pathFromUtf8(*options.customer + ".pdf");
-    return "profile.pdf";
+        return CustomerFiles(*options.customer).report();
+    return workingFolderReport();
 }
 
 // The exit status of a report kept in the outbox for later (EX_TEMPFAIL).

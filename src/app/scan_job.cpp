@@ -7,6 +7,7 @@
 #include "core/utf8_path.h"
 #include "scan/scan_sequence.h"
 #include "scan/unit_link.h"
+#include "survey/customer_files.h"
 
 namespace survey {
 
@@ -19,12 +20,13 @@ std::string answerNote(const UnitLinkState& link) {
 }
 
 ActionOutcome finishedOutcome(const SurveyState& state, const UnitLinkState& link) {
-    const std::string customer = state.customer.value_or(std::string());
-    const std::string folder =
-        utf8FromPath(std::filesystem::absolute(state.customerFolder.value_or(customer)));
-    return {"Profile Scan of " + customer + " finished: 6 files in " + folder + ", and the archive " +
-                customer + ".zip beside it" + answerNote(link),
-            folder, false, folder + "/" + customer + ".pdf"};
+    const CustomerFiles files =
+        CustomerFiles::ofRecord(state).value_or(CustomerFiles(state.customer.value_or(std::string())));
+    const std::string folder = utf8FromPath(std::filesystem::absolute(files.folder()));
+    return {"Profile Scan of " + files.customer() +
+                " finished: " + std::to_string(files.folderOutputNames().size()) + " files in " + folder +
+                ", and the archive " + files.archiveName() + " beside it" + answerNote(link),
+            folder, false, folder + "/" + files.reportName()};
 }
 
 // The form as the scan sees it while it may be cancelled: a message that comes after the cancel is the
@@ -91,11 +93,10 @@ std::string scanCancelledText(const SurveyState& state, const std::string& lastS
     const std::string customer = state.customer.value_or(std::string());
     std::vector<std::string> written;
     if (state.customerFolder) {
-        const std::filesystem::path folder = pathFromUtf8(*state.customerFolder);
-        for (const std::string& name : {customer + ".csv", std::string("1.png"), std::string("2.png"),
-                                        std::string("3.png"), std::string("4.png"), customer + ".pdf"}) {
+        const CustomerFiles files = CustomerFiles::ofRecord(state).value_or(CustomerFiles(customer));
+        for (const std::string& name : files.folderOutputNames()) {
             std::error_code ec;
-            const auto changed = std::filesystem::last_write_time(folder / pathFromUtf8(name), ec);
+            const auto changed = std::filesystem::last_write_time(files.inFolder(name), ec);
             if (!ec && changed >= started)
                 written.push_back(name);
         }

@@ -13,6 +13,7 @@
 #include "core/utf8_path.h"
 #include "mail/report_mail.h"
 #include "mail/report_sending.h"
+#include "survey/customer_files.h"
 
 namespace survey {
 
@@ -111,9 +112,9 @@ std::unique_ptr<FormWindow> createFormWindow(AppContext& context, std::ostream& 
         if (customer.empty())
             return std::nullopt;
         std::error_code ec;
-        const std::filesystem::path folder = pathFromUtf8(customer);
-        for (const std::string& name : {customer + ".csv", customer + ".pdf", std::string("1.png")})
-            if (std::filesystem::exists(folder / pathFromUtf8(name), ec))
+        const CustomerFiles files(customer);
+        for (const std::filesystem::path& file : {files.dataFile(), files.report(), files.image(1)})
+            if (std::filesystem::exists(file, ec))
                 return customer;
         return std::nullopt;
     };

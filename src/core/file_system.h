@@ -26,15 +26,6 @@ inline constexpr std::size_t temporaryNameExtra = 12;
 /// The file name length assumed where the file system does not tell it.
 inline constexpr std::size_t fallbackNameLimit = 255;
 
-/// Bytes the longest name a scan derives from a customer name adds to it: the temporary of the data file
-/// ".<customer>.csv.tmp-XXXXXX" (the archive's and the report's temporaries are as long).
-inline constexpr std::size_t longestDerivedNameExtra = 4 + temporaryNameExtra;
-
-/// The longest file name a scan derives from `customer`, in bytes.
-constexpr std::size_t longestDerivedNameLength(std::string_view customer) {
-    return customer.size() + longestDerivedNameExtra;
-}
-
 /// The longest file name, in bytes, that the file system of `folder` accepts; 255 when it cannot say.
 std::size_t fileNameLimit(const std::filesystem::path& folder);
 

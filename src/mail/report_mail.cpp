@@ -20,12 +20,11 @@
 #include "mail/mail_server_address.h"
 #include "mail/pdf_attachment.h"
 #include "mail/smtp_transcript.h"
+#include "survey/customer_files.h"
 
 namespace survey {
 
 namespace {
-
-constexpr const char* kWorkingFolderReport = "profile.pdf";
 
 // A dead or silent server must not hold the window for minutes. The connect limit covers the whole
 // opening: TCP, greeting, STARTTLS and login.
@@ -451,14 +450,13 @@ void initialiseCurl() {
 } // namespace
 
 std::filesystem::path reportToMail(const SurveyState& state) {
-    if (state.customer && state.customerFolder) {
-        const std::filesystem::path report =
-            pathFromUtf8(*state.customerFolder) / pathFromUtf8(*state.customer + ".pdf");
+    if (const std::optional<CustomerFiles> files = CustomerFiles::ofRecord(state)) {
+        const std::filesystem::path report = files->report();
         std::error_code ec;
         if (std::filesystem::exists(std::filesystem::symlink_status(report, ec)))
             return report;
     }
-    return kWorkingFolderReport;
+    return workingFolderReport();
 }
 
 ReportMail prepareReportMail(const SurveyState& state, const Settings& settings,

@@ -25,6 +25,7 @@
 #include "maps/plot_figure.h"
 #include "maps/png_file.h"
 #include "maps/terrace_view.h"
+#include "survey/customer_files.h"
 #include "survey/survey_constants.h"
 
 namespace survey {
@@ -81,7 +82,7 @@ TerraceView* drawTerraces(const ProfileData& data, const Triangulation& mesh,
 
 struct FigureFile {
     QWidget* figure;
-    const char* name;
+    std::string name;
 };
 
 // The order in which the figures are drawn (from 0 for 1.png): the line plot and the terraces, which draw
@@ -92,7 +93,7 @@ constexpr std::array<std::size_t, 4> drawingOrder = {2, 3, 0, 1};
 // Each figure is drawn here while worker threads encode the ones before and write the files. The files are
 // written in their own order, each once every figure before it is drawn, and none after one that fails, so
 // a failure leaves what saving one by one would have left.
-void saveFigures(const std::array<FigureFile, 4>& figures, const std::string& folder,
+void saveFigures(const std::array<FigureFile, 4>& figures, const CustomerFiles& files,
                  const FigureHandOff& handOff, MapsHeadStart* headStart) {
     SerialWorker encoder;
     SerialWorker writer;
@@ -108,9 +109,8 @@ void saveFigures(const std::array<FigureFile, 4>& figures, const std::string& fo
                                                        : blankFigureImage(figureSizes[k]));
         encoded[k] = encoder.post([image] { return rgbaPng(image); }).share();
         for (; nextToWrite < figures.size() && encoded[nextToWrite].valid(); ++nextToWrite)
-            written.push_back(
-                writer.post([png = encoded[nextToWrite],
-                             file = pathFromUtf8(folder + "/" + figures[nextToWrite].name), failed] {
+            written.push_back(writer.post(
+                [png = encoded[nextToWrite], file = files.inFolder(figures[nextToWrite].name), failed] {
                     if (*failed)
                         return;
                     try {
@@ -143,10 +143,11 @@ QImage MapsHeadStart::blankImage(int number) {
 
 void drawProfileMaps(const SurveyState& state, std::ostream& out, const FigureHandOff& handOff,
                      MapsHeadStart* headStart) {
-    if (!state.customerFolder || !state.customer)
+    const std::optional<CustomerFiles> scanned = CustomerFiles::ofRecord(state);
+    if (!scanned)
         throw std::logic_error("profile maps: the customer folder is not set");
-    const std::string folder = *state.customerFolder;
-    const ProfileData data = readProfileData(pathFromUtf8(folder + "/" + *state.customer + ".csv"));
+    const CustomerFiles& files = *scanned;
+    const ProfileData data = readProfileData(files.dataFile());
     printColumnListing(out, "horizontal", data.horizontal);
     printColumnListing(out, "vertical", data.vertical);
     printColumnListing(out, "Res", data.Res);
@@ -198,9 +199,11 @@ void drawProfileMaps(const SurveyState& state, std::ostream& out, const FigureHa
     addColourBar(*depthFigure, levels, labels, depthColourScheme);
     addColourBar(*latLongFigure, levels, labels, siteColourScheme);
 
-    saveFigures(
-        {{{depthFigure, "1.png"}, {latLongFigure, "2.png"}, {lineFigure, "3.png"}, {terraces, "4.png"}}},
-        folder, handOff, headStart);
+    saveFigures({{{depthFigure, CustomerFiles::imageName(1)},
+                  {latLongFigure, CustomerFiles::imageName(2)},
+                  {lineFigure, CustomerFiles::imageName(3)},
+                  {terraces, CustomerFiles::imageName(4)}}},
+                files, handOff, headStart);
 }
 
 } // namespace survey

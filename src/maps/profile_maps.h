@@ -35,7 +35,7 @@ private:
     std::array<std::future<QImage>, 4> blankImages_;
 };
 
-/// Reads the profile data file customerFolder + "/" + customer + ".csv", prints the "horizontal", "vertical"
+/// Reads the customer's profile data file (CustomerFiles::dataFile), prints the "horizontal", "vertical"
 /// and "Res" column listings to `out`, builds the four figures hidden in the set of open figures and saves
 /// them as 1.png to 4.png in the customer folder, in that order; all four files are written when it returns.
 /// Hands each figure to `handOff`, if given, as soon as it is drawn; figures 3 and 4 are drawn first. Draws

@@ -19,6 +19,7 @@
 #include "core/file_system.h"
 #include "core/text_encoding.h"
 #include "core/utf8_path.h"
+#include "survey/customer_files.h"
 
 namespace survey {
 
@@ -264,8 +265,9 @@ void addTree(ZipWriter& zip, const fs::path& folder, const std::string& name, co
 
 void zipCustomerFolder(const std::string& customer) {
     checkArchivableName(customer);
-    const fs::path folder = pathFromUtf8(customer);
-    const fs::path archive = pathFromUtf8(customer + ".zip");
+    const CustomerFiles files(customer);
+    const fs::path folder = files.folder();
+    const fs::path archive = files.archive();
 
     const EntryInfo entry = entryInfo(folder);
     if (entry.kind == EntryInfo::Kind::Link)

@@ -4,8 +4,8 @@
 
 namespace survey {
 
-/// Packs the customer folder `customer` (relative to the working folder) into the archive
-/// `customer + ".zip"` beside it, replacing any earlier archive of that name.
+/// Packs the customer folder `customer` (relative to the working folder) into its archive
+/// (CustomerFiles::archive) beside it, replacing any earlier archive of that name.
 ///
 /// The folder is walked top-down and depth-first in the order the file system lists entries: each folder's
 /// entry ("name/"), then the files directly inside it, then its subfolders. Every entry is stored (method 0)

@@ -9,9 +9,9 @@
 
 #include "core/decimal_text.h"
 #include "core/file_system.h"
-#include "core/utf8_path.h"
 #include "report/pdf_document.h"
 #include "report/pdf_image.h"
+#include "survey/customer_files.h"
 #include "survey/survey_constants.h"
 
 namespace survey {
@@ -61,8 +61,9 @@ std::vector<std::string> detailLines(const SurveyState& state) {
 
 /// A figure for the report: the one handed over in memory, or else the file decoded. Either way the file
 /// must be there as a PNG image.
-FlateImage figure(const std::string& folder, const std::string& name, ReportFigures* handed) {
-    const std::filesystem::path file = pathFromUtf8(folder + "/" + name);
+FlateImage figure(const CustomerFiles& files, int number, ReportFigures* handed) {
+    const std::string name = CustomerFiles::imageName(number);
+    const std::filesystem::path file = files.inFolder(name);
     if (handed) {
         if (std::optional<FlateImage> image = handed->take(name)) {
             checkPngFigure(file);
@@ -87,12 +88,13 @@ std::string reportTimeStamp(const LocalTime& time) {
 
 void writeSurveyReport(const SurveyState& state, const Settings& settings, const Clock& clock,
                        std::ostream& out, ReportFigures* figures) {
-    const std::string& folder = required(state.customerFolder, "the customer folder");
-    const std::string& customer = required(state.customer, "a customer name");
+    required(state.customerFolder, "the customer folder");
+    required(state.customer, "a customer name");
+    const CustomerFiles files = CustomerFiles::ofRecord(state).value();
     const std::string& mapBase = requiredSetting(settings.mapBase, "links/map_base");
     const std::string& makerUrl = requiredSetting(settings.makerUrl, "links/maker_url");
     const std::vector<std::string> lines = detailLines(state);
-    const auto image = [&](const char* name) { return figure(folder, name, figures); };
+    const auto image = [&](int number) { return figure(files, number, figures); };
 
     PDF pdf;
     pdf.aliasNbPages("{nb}");
@@ -107,14 +109,14 @@ void writeSurveyReport(const SurveyState& state, const Settings& settings, const
     pdf.setFont("Times", "", 15);
     pdf.cell(60, 0);
     pdf.cell(0, 10, stamp, true);
-    pdf.image(image("4.png"), 200, 110);
+    pdf.image(image(4), 200, 110);
     pdf.cell(0, 10, "", true);
-    pdf.image(image("1.png"), 200, 100);
+    pdf.image(image(1), 200, 100);
     pdf.cell(0, 10, "", true);
-    pdf.image(image("2.png"), 200, 110);
+    pdf.image(image(2), 200, 110);
     pdf.cell(20, 0);
     pdf.cell(0, 10, mapBase + "/maps/@" + state.latitudeText + "," + state.longitudeText + ",20z", true);
-    pdf.image(image("3.png"), 200, 110);
+    pdf.image(image(3), 200, 110);
     pdf.setFont("Times", "", 20);
     pdf.cell(30, 0);
     pdf.cell(0, 10, titleText(state), true);
@@ -126,8 +128,7 @@ void writeSurveyReport(const SurveyState& state, const Settings& settings, const
     pdf.cell(40, 0);
     pdf.cell(0, 10, "For more information refer to: " + makerUrl, true);
 
-    const std::string file = folder + "/" + customer + ".pdf";
-    writeFileAtomically(pathFromUtf8(file), pdf.output(), "the report " + file);
+    writeFileAtomically(files.report(), pdf.output(), "the report " + files.textInFolder(files.reportName()));
 }
 
 } // namespace survey

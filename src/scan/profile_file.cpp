@@ -38,10 +38,6 @@ void CsvRowWriter::close() {
         file_.commit();
 }
 
-std::filesystem::path profileFilePath(const std::string& folder, const std::string& customer) {
-    return pathFromUtf8(folder + "/" + customer + ".csv");
-}
-
 CsvRowWriter openProfileFile(const std::filesystem::path& file) {
     CsvRowWriter writer(file);
     writer.writeRow(profileHeader);

@@ -29,9 +29,6 @@ private:
 /// The profile data file's column names, in file order.
 inline const std::vector<std::string> profileHeader{"horizontal", "vertical", "Res", "Latitude", "Longitude"};
 
-/// The profile data file of a customer: <folder>/<customer>.csv.
-std::filesystem::path profileFilePath(const std::string& folder, const std::string& customer);
-
 /// Starts the profile data file with its header row; the file stays open, and a file of that name stays
 /// unchanged until the writer is closed. A writer dropped without `close` leaves no trace.
 CsvRowWriter openProfileFile(const std::filesystem::path& file);

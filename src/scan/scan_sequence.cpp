@@ -11,6 +11,7 @@
 #include "scan/profile_file.h"
 #include "scan/profile_synthesis.h"
 #include "scan/unit_link.h"
+#include "survey/customer_files.h"
 #include "survey/intake.h"
 #include "survey/scan_checks.h"
 
@@ -40,7 +41,7 @@ bool runProfileScan(SurveyState& state, FormView& form, ScanServices& services) 
     const ExclusiveLock customerLock = customerFolderStep(state, form, services.settings);
     // Started once the entries are taken: a refused entry ends the scan before any worker thread exists.
     MapsHeadStart mapsHeadStart;
-    CsvRowWriter profileRows = openProfileFile(profileFilePath(*state.customerFolder, *state.customer));
+    CsvRowWriter profileRows = openProfileFile(CustomerFiles::ofRecord(state).value().dataFile());
     runDepthStep(state, form, services.random, [&] { checkUnit(form, services); });
     // Input is held back during a scan, so the form is still filled; the completeness check's focus move
     // back to Customer Name is made once more because the operator sees it after the unit check.

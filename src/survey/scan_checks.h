@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/file_system.h"
 #include "core/settings.h"
+#include "survey/customer_files.h"
 #include "survey/survey_constants.h"
 #include "survey/survey_state.h"
 
@@ -22,9 +23,9 @@ public:
     using InputError::InputError;
 };
 
-/// How many bytes the longest file name that a scan derives from the customer name adds to it: the
-/// temporary file of the data file, "." + name + ".csv" + ".tmp-XXXXXX".
-inline constexpr std::size_t derivedNameExtra = longestDerivedNameExtra;
+/// How many bytes the longest file name that a scan derives from the customer name adds to it
+/// (CustomerFiles::longestNameExtra).
+inline constexpr std::size_t derivedNameExtra = CustomerFiles::longestNameExtra;
 
 /// Why `text` cannot be printed in the survey report, or no value when it can. The report's core fonts
 /// carry the printable Latin-1 characters only: `text` must be valid UTF-8 and hold no character above

@@ -108,9 +108,6 @@ TEST(TemporaryNames, HaveTheAgreedFormAndLength) {
     EXPECT_FALSE(isTemporaryName(name, "Acme.cs"));
     EXPECT_NE(temporaryNameFor("Acme.csv"), name);
 
-    // The longest name a scan of "Acme" derives is the data file's temporary.
-    EXPECT_EQ(longestDerivedNameLength("Acme"), std::string(".Acme.csv.tmp-XXXXXX").size());
-    EXPECT_LE(lockFilePath({}, "Acme").string().size(), longestDerivedNameLength("Acme"));
     EXPECT_EQ(lockFilePath("work", "Acme"), fs::path("work/.Acme.lock"));
 
     struct Case {
