@@ -63,8 +63,7 @@ public:
     /// the report.
     std::array<std::string, 2 + imageCount> folderOutputNames() const;
 
-    /// The folder's path as text ("Acme"), and the text of `name` inside it ("Acme/Acme.pdf").
-    const std::string& folderText() const { return folder_; }
+    /// The text of the path of `name` inside the folder ("Acme/Acme.pdf"), for messages.
     std::string textInFolder(const std::string& name) const { return folder_ + "/" + name; }
 
     std::filesystem::path folder() const;
@@ -80,9 +79,6 @@ public:
     /// The folder each output of a scan lies in, with its name: those of folderOutputNames, then the
     /// archive beside the folder. Only temporaries of these names are the scan's own.
     std::array<std::pair<std::filesystem::path, std::string>, 3 + imageCount> outputs() const;
-
-    /// The longest file name, in bytes, derived from this customer's name.
-    std::size_t longestNameLength() const { return customer_.size() + longestNameExtra; }
 
 private:
     std::string customer_;

@@ -82,11 +82,12 @@ TEST(CustomerFiles, OutputsAreWhatAScanWritesInTheOrderItWritesThem) {
 
 TEST(CustomerFiles, TheLongestDerivedNameIsTheDataFilesTemporary) {
     const CustomerFiles files("Acme");
-    EXPECT_EQ(files.longestNameLength(), temporaryNameFor(files.dataFileName()).size());
+    EXPECT_EQ(files.customer().size() + CustomerFiles::longestNameExtra,
+              temporaryNameFor(files.dataFileName()).size());
     std::size_t longest = utf8FromPath(files.lock()).size();
     for (const auto& [folder, name] : files.outputs())
         longest = std::max(longest, temporaryNameFor(name).size());
-    EXPECT_EQ(longest, files.longestNameLength());
+    EXPECT_EQ(longest, files.customer().size() + CustomerFiles::longestNameExtra);
 }
 
 } // namespace
