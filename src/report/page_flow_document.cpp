@@ -4,6 +4,7 @@
 
 #include "core/text_encoding.h"
 #include "report/flate_image_stream.h"
+#include "report/text_fitting.h"
 
 #include <array>
 #include <cstdio>
@@ -176,30 +177,38 @@ void PageFlowDocument::breakPageFor(double h) {
     x_ = keptX;
 }
 
-double PageFlowDocument::textWidth(const std::string& latin1) const {
+double PageFlowDocument::textWidth(const std::string& text, double sizePt) const {
+    const std::string latin1 = latin1FromUtf8(text);
     const HPDF_TextWidth width =
         HPDF_Font_TextWidth(library_->font(coreFont_), reinterpret_cast<const HPDF_BYTE*>(latin1.data()),
                             static_cast<HPDF_UINT>(latin1.size()));
     library_->check("measure a text");
-    return width.width / 1000.0 * fontSizePt_ / pointsPerMm;
+    return width.width / 1000.0 * sizePt / pointsPerMm;
 }
 
 void PageFlowDocument::cell(double w, double h, const std::string& text, bool lineBreak, Align align) {
     if (pages_.empty() || closed_)
         throw ReportError("a cell needs an open page");
-    const std::string latin1 = latin1FromUtf8(text);
-    breakPageFor(h);
+    latin1FromUtf8(text);
     if (w == 0)
         w = pageWidth - margin - x_;
-    if (!latin1.empty()) {
-        const double offset = align == Align::Centre ? (w - textWidth(latin1)) / 2 : cellMargin;
-        const double fontSizeMm = fontSizePt_ / pointsPerMm;
+    const auto measure = [this](const std::string& part, double sizePt) { return textWidth(part, sizePt); };
+    const FittedText fitted =
+        text.empty() ? FittedText{fontSizePt_, {}}
+                     : fitText(text, fontSizePt_, {x_ + cellMargin, pageWidth, pageWidth - margin}, measure);
+    const double pitch = wrappedLinePitch(fitted.sizePt);
+    const double height = fitted.lines.empty() ? h : h + pitch * static_cast<double>(fitted.lines.size() - 1);
+    breakPageFor(height);
+    double baseline = y_ + h / 2 + 0.3 * fitted.sizePt / pointsPerMm;
+    for (const std::string& line : fitted.lines) {
+        const double offset = align == Align::Centre ? (w - textWidth(line, fitted.sizePt)) / 2 : cellMargin;
         pages_.back().emplace_back(
-            TextRun{coreFont_, fontSizePt_, x_ + offset, y_ + h / 2 + 0.3 * fontSizeMm, latin1});
+            TextRun{coreFont_, fitted.sizePt, x_ + offset, baseline, latin1FromUtf8(line)});
+        baseline += pitch;
     }
     if (lineBreak) {
         x_ = margin;
-        y_ += h;
+        y_ += height;
     } else {
         x_ += w;
     }

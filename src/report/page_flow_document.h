@@ -50,7 +50,9 @@ public:
 
     /// A borderless text cell of width `w` (0: to the right margin) and height `h` at the cursor.
     /// Breaks the page first when the cell would cross the break line (never inside a hook).
-    /// `text` is UTF-8; a character outside Latin-1 throws ReportError. Text is never wrapped or clipped.
+    /// `text` is UTF-8; a character outside Latin-1 throws ReportError. A text that would run past the
+    /// page's right edge is set smaller to end inside the right margin, and below 8 pt wraps within the
+    /// margins (see fitText); each further line makes the cell taller by the wrapped line pitch.
     /// With `lineBreak` the cursor goes to the left margin below the cell, otherwise to the cell's right.
     void cell(double w, double h, const std::string& text = "", bool lineBreak = false,
               Align align = Align::Left);
@@ -102,7 +104,7 @@ private:
 
     void breakPageFor(double h);
     void endPage();
-    double textWidth(const std::string& latin1) const;
+    double textWidth(const std::string& text, double sizePt) const;
     void render();
 
     std::unique_ptr<Library> library_;

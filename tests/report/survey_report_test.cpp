@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "pdf_reader.h"
 #include "report/page_flow_document.h"
@@ -193,6 +194,111 @@ TEST_F(ReportFixture, PlacesEveryTextAtItsCell) {
         EXPECT_NEAR(cellTop(*line, c.font), c.y, tolerance);
     }
     EXPECT_EQ(lines.size(), std::size(cases));
+}
+
+/// The font size of a line set in `font`, from the height of its box.
+double fontSize(const TextLine& line, FontMetrics font) {
+    return (line.yMax - line.yMin) / (font.ascent - font.descent) * 72 / 25.4;
+}
+
+/// The words of `text` in order, as a reader splits them.
+std::vector<std::string> wordsOf(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+TEST_F(ReportFixture, AShortTitleKeepsItsSizeAndPlace) {
+    writeReport();
+    const auto lines = textLines(pdfWords(reportFile()));
+    for (const auto& [page, x] : {std::pair{1, 51.0}, std::pair{3, 41.0}}) {
+        SCOPED_TRACE(page);
+        const TextLine* title = findLine(lines, page, "Survey Report for");
+        ASSERT_NE(title, nullptr);
+        EXPECT_NEAR(fontSize(*title, times), 20, 0.2);
+        EXPECT_NEAR(title->xMin, x, tolerance);
+        EXPECT_NEAR(cellTop(*title, times), 30, tolerance);
+    }
+}
+
+TEST_F(ReportFixture, TextsThatWouldRunOffThePageShrinkThenWrapInsideTheMargins) {
+    // Customer names of 110 and 117 characters, the longest the scan checks let through.
+    const std::string customer = "Cooperativa Agrícola y Ganadera de los Productores Unidos del Valle del "
+                                 "Maipo, Región Metropolitana, Chile Sur";
+    const std::string capitals = "COOPERATIVA AGRÍCOLA Y GANADERA DE LOS PRODUCTORES UNIDOS DEL VALLE DEL "
+                                 "MAIPO, REGIÓN METROPOLITANA DE SANTIAGO CHILE";
+    struct Case {
+        const char* name;
+        std::string customer;
+        std::string surveyor;
+        std::string location;
+        int titleLines;
+        int customerLines;
+    };
+    const Case cases[] = {
+        {"title and customer set smaller", customer, "Ana María Núñez",
+         "Ñuñoa, Región Metropolitana de Santiago", 1, 1},
+        {"title and customer wrapped", capitals, "Ana María Núñez",
+         "Parcela 14 del Fundo Santa Teresa de Ñuñoa, camino interior al estero, Región Metropolitana de "
+         "Santiago, Chile",
+         2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state_.customer = c.customer;
+        state_.customerFolder = c.customer;
+        state_.surveyor = c.surveyor;
+        state_.locationName = c.location;
+        std::filesystem::create_directories(folder());
+        writeFigures();
+        writeReport();
+        const auto words = pdfWords(reportFile());
+        for (const PdfWord& word : words) {
+            EXPECT_GE(word.xMin, 10 - tolerance) << word.text;
+            EXPECT_LE(word.xMax, 210) << word.text;
+        }
+        const auto wordsBetween = [&](int page, double top, double bottom) {
+            std::vector<std::string> found;
+            for (const PdfWord& word : words)
+                if (word.page == page && word.yMin >= top && word.yMax <= bottom) {
+                    EXPECT_LE(word.xMax, 200 + 0.1) << word.text;
+                    found.push_back(word.text);
+                }
+            return found;
+        };
+        const auto lines = textLines(words);
+        const std::string title = "Survey Report for  " + c.surveyor + " (" + c.location + ")";
+        for (int page : {1, 3}) {
+            SCOPED_TRACE(page);
+            const TextLine* next = findLine(lines, page, page == 1 ? "07-Jun-2026" : "Customer Name:");
+            ASSERT_NE(next, nullptr);
+            EXPECT_EQ(wordsBetween(page, 30, next->yMin), wordsOf(title));
+            const TextLine* first = findLine(lines, page, "Survey Report for");
+            ASSERT_NE(first, nullptr);
+            EXPECT_GE(fontSize(*first, times), 8 - 0.2);
+            EXPECT_LT(fontSize(*first, times), 20);
+        }
+        const TextLine* stamp = findLine(lines, 1, "07-Jun-2026");
+        const TextLine* surveyorLine = findLine(lines, 3, "Surveyor Name:");
+        const TextLine* customerLine = findLine(lines, 3, "Customer Name:");
+        const TextLine* maker = findLine(lines, 3, "For more information");
+        ASSERT_TRUE(stamp && surveyorLine && customerLine && maker);
+        EXPECT_EQ(wordsBetween(3, customerLine->yMin, surveyorLine->yMin),
+                  wordsOf("Customer Name: " + c.customer));
+        EXPECT_GE(fontSize(*customerLine, times), 8 - 0.2);
+        EXPECT_LT(fontSize(*customerLine, times), 12);
+        // Each further line of a wrapped text moves the content below it down by one line pitch at 8 pt.
+        const double pitch = 1.25 * 8 * 25.4 / 72;
+        const double titleShift = (c.titleLines - 1) * pitch;
+        const double customerShift = (c.customerLines - 1) * pitch;
+        EXPECT_NEAR(cellTop(*stamp, times), 40 + titleShift, tolerance);
+        EXPECT_NEAR(cellTop(*customerLine, times), 40 + titleShift, tolerance);
+        EXPECT_NEAR(cellTop(*surveyorLine, times), 50 + titleShift + customerShift, tolerance);
+        EXPECT_NEAR(cellTop(*maker, times), 170 + titleShift + customerShift, tolerance);
+        EXPECT_EQ(pdfPageSizes(reportFile()).size(), 3u);
+    }
 }
 
 TEST_F(ReportFixture, TitleKeepsTwoBlanksAfterForAndOneInsideTheParenthesis) {
