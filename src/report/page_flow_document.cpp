@@ -2,12 +2,17 @@
 
 #include <hpdf.h>
 
+#include <QByteArray>
+#include <QCryptographicHash>
+
 #include "core/text_encoding.h"
 #include "report/flate_image_stream.h"
 #include "report/text_fitting.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 namespace survey {
@@ -186,7 +191,23 @@ double PageFlowDocument::textWidth(const std::string& text, double sizePt) const
     return width.width / 1000.0 * sizePt / pointsPerMm;
 }
 
-void PageFlowDocument::cell(double w, double h, const std::string& text, bool lineBreak, Align align) {
+void PageFlowDocument::markLink(const TextLink& link, const std::string& text, const std::string& line,
+                                std::size_t lineStart, double x, double top, double height, double sizePt) {
+    const std::size_t from = std::max(link.from, lineStart);
+    if (from >= lineStart + line.size() || from >= text.size())
+        return;
+    const std::string before = line.substr(0, from - lineStart);
+    const std::string linked = line.substr(from - lineStart);
+    pages_.back().emplace_back(
+        LinkBox{link.uri, x + textWidth(before, sizePt), top, textWidth(linked, sizePt), height});
+}
+
+void PageFlowDocument::setInfo(DocumentInfo info) {
+    info_ = std::move(info);
+}
+
+void PageFlowDocument::cell(double w, double h, const std::string& text, bool lineBreak, Align align,
+                            const std::optional<TextLink>& link) {
     if (pages_.empty() || closed_)
         throw ReportError("a cell needs an open page");
     latin1FromUtf8(text);
@@ -199,11 +220,19 @@ void PageFlowDocument::cell(double w, double h, const std::string& text, bool li
     const double pitch = wrappedLinePitch(fitted.sizePt);
     const double height = fitted.lines.empty() ? h : h + pitch * static_cast<double>(fitted.lines.size() - 1);
     breakPageFor(height);
-    double baseline = y_ + h / 2 + 0.3 * fitted.sizePt / pointsPerMm;
+    const double sizeMm = fitted.sizePt / pointsPerMm;
+    double baseline = y_ + h / 2 + 0.3 * sizeMm;
+    std::size_t searchFrom = 0;
     for (const std::string& line : fitted.lines) {
         const double offset = align == Align::Centre ? (w - textWidth(line, fitted.sizePt)) / 2 : cellMargin;
         pages_.back().emplace_back(
             TextRun{coreFont_, fitted.sizePt, x_ + offset, baseline, latin1FromUtf8(line)});
+        // Fitting keeps every character but the blanks at line breaks, so each line is found in order.
+        const std::size_t lineStart = text.find(line, searchFrom);
+        searchFrom = lineStart + line.size();
+        if (link)
+            markLink(*link, text, line, lineStart, x_ + offset, baseline - 0.9 * sizeMm, 1.15 * sizeMm,
+                     fitted.sizePt);
         baseline += pitch;
     }
     if (lineBreak) {
@@ -253,15 +282,77 @@ void PageFlowDocument::render() {
                                          static_cast<HPDF_REAL>(run->sizePt));
                 HPDF_Page_TextOut(page, at.x, at.y, text.c_str());
                 HPDF_Page_EndText(page);
+            } else if (const auto* box = std::get_if<ImageBox>(&mark)) {
+                const HPDF_Point bottomLeft = toPdf(box->x, box->y + box->h);
+                HPDF_Page_DrawImage(page, static_cast<HPDF_Image>(box->image), bottomLeft.x, bottomLeft.y,
+                                    toPoints(box->w), toPoints(box->h));
             } else {
-                const auto& box = std::get<ImageBox>(mark);
-                const HPDF_Point bottomLeft = toPdf(box.x, box.y + box.h);
-                HPDF_Page_DrawImage(page, static_cast<HPDF_Image>(box.image), bottomLeft.x, bottomLeft.y,
-                                    toPoints(box.w), toPoints(box.h));
+                const auto& link = std::get<LinkBox>(mark);
+                const HPDF_Point bottomLeft = toPdf(link.x, link.y + link.h);
+                const HPDF_Point topRight = toPdf(link.x + link.w, link.y);
+                HPDF_Annotation annotation = HPDF_Page_CreateURILinkAnnot(
+                    page, HPDF_Rect{bottomLeft.x, bottomLeft.y, topRight.x, topRight.y}, link.uri.c_str());
+                HPDF_LinkAnnot_SetBorderStyle(annotation, 0, 0, 0);
             }
         }
         library_->check("draw a page");
     }
+}
+
+namespace {
+
+HPDF_Date pdfDate(const LocalTime& time) {
+    const std::tm& at = time.calendar;
+    const int offset = std::abs(time.utcOffsetMinutes);
+    HPDF_Date date{};
+    date.year = at.tm_year + 1900;
+    date.month = at.tm_mon + 1;
+    date.day = at.tm_mday;
+    date.hour = at.tm_hour;
+    date.minutes = at.tm_min;
+    date.seconds = std::min(at.tm_sec, 59);
+    date.ind = time.utcOffsetMinutes == 0 ? 'Z' : time.utcOffsetMinutes > 0 ? '+' : '-';
+    date.off_hour = offset / 60;
+    date.off_minutes = offset % 60;
+    return date;
+}
+
+/// The library writes a trailer /ID only for encrypted files, so it is added here: two copies of a digest
+/// of the file. The trailer follows the cross-reference table, so no offset moves.
+void addTrailerId(std::string& bytes) {
+    static const std::string trailer = "trailer\n<<\n";
+    const auto at = bytes.rfind(trailer);
+    if (at == std::string::npos)
+        throw ReportError("the composed report has no trailer");
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                 QCryptographicHash::Md5)
+            .toHex()
+            .toUpper();
+    const std::string id = "<" + digest.toStdString() + ">";
+    bytes.insert(at + trailer.size(), "/ID [" + id + " " + id + "]\n");
+}
+
+} // namespace
+
+void PageFlowDocument::writeInfo() {
+    if (!info_)
+        return;
+    HPDF_Doc doc = library_->doc;
+    // With the UTF-8 encoder current, the library writes the texts as UTF-16 with a byte order mark.
+    HPDF_UseUTFEncodings(doc);
+    HPDF_SetCurrentEncoder(doc, "UTF-8");
+    const std::pair<HPDF_InfoType, const std::string*> texts[] = {{HPDF_INFO_TITLE, &info_->title},
+                                                                  {HPDF_INFO_AUTHOR, &info_->author},
+                                                                  {HPDF_INFO_SUBJECT, &info_->subject},
+                                                                  {HPDF_INFO_CREATOR, &info_->creator}};
+    for (const auto& [type, text] : texts)
+        if (!text->empty())
+            HPDF_SetInfoAttr(doc, type, text->c_str());
+    const HPDF_Date date = pdfDate(info_->created);
+    HPDF_SetInfoDateAttr(doc, HPDF_INFO_CREATION_DATE, date);
+    HPDF_SetInfoDateAttr(doc, HPDF_INFO_MOD_DATE, date);
+    library_->check("write the document information");
 }
 
 std::string PageFlowDocument::output() {
@@ -279,6 +370,7 @@ std::string PageFlowDocument::output() {
     HPDF_Destination_SetFitH(fitWidth, toPoints(pageHeight));
     HPDF_SetOpenAction(doc, fitWidth);
     library_->check("set the viewer hints");
+    writeInfo();
 
     HPDF_SaveToStream(doc);
     library_->check("compose the file");
@@ -289,6 +381,7 @@ std::string PageFlowDocument::output() {
         library_->forgetError();
     library_->check("read the composed file");
     bytes.resize(size);
+    addTrailerId(bytes);
     return bytes;
 }
 

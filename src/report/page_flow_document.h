@@ -1,11 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/errors.h"
 #include "report/pdf_image.h"
 
@@ -15,6 +17,21 @@ namespace survey {
 class ReportError : public EnvironmentError {
 public:
     using EnvironmentError::EnvironmentError;
+};
+
+/// What a document says of itself in its information dictionary. Texts are UTF-8.
+struct DocumentInfo {
+    std::string title;
+    std::string author;
+    std::string subject;
+    std::string creator;
+    LocalTime created; ///< the creation and modification date, with its offset from UTC
+};
+
+/// A web address that a reader can follow from part of a cell's text: the text from byte `from` on.
+struct TextLink {
+    std::string uri;
+    std::size_t from = 0;
 };
 
 /// A flowing A4 portrait document measured in millimetres from the page's top-left corner, drawn with the
@@ -54,8 +71,13 @@ public:
     /// page's right edge is set smaller to end inside the right margin, and below 8 pt wraps within the
     /// margins (see fitText); each further line makes the cell taller by the wrapped line pitch.
     /// With `lineBreak` the cursor goes to the left margin below the cell, otherwise to the cell's right.
+    /// With `link`, the linked part of the text carries a link annotation to its address, on every line
+    /// it is set on.
     void cell(double w, double h, const std::string& text = "", bool lineBreak = false,
-              Align align = Align::Left);
+              Align align = Align::Left, const std::optional<TextLink>& link = std::nullopt);
+
+    /// The document's title, author, subject, creator and dates, written with the file.
+    void setInfo(DocumentInfo info);
 
     /// Cursor to the left margin and `h` lower.
     void ln(double h);
@@ -100,16 +122,27 @@ private:
         double w;
         double h;
     };
-    using Mark = std::variant<TextRun, ImageBox>;
+    struct LinkBox {
+        std::string uri;
+        double x;
+        double y;
+        double w;
+        double h;
+    };
+    using Mark = std::variant<TextRun, ImageBox, LinkBox>;
 
     void breakPageFor(double h);
     void endPage();
     double textWidth(const std::string& text, double sizePt) const;
     void render();
+    void writeInfo();
+    void markLink(const TextLink& link, const std::string& text, const std::string& line,
+                  std::size_t lineStart, double x, double top, double height, double sizePt);
 
     std::unique_ptr<Library> library_;
     std::vector<std::vector<Mark>> pages_;
     std::string alias_;
+    std::optional<DocumentInfo> info_;
     std::string coreFont_;
     std::string family_;
     std::string style_;

@@ -96,11 +96,14 @@ void writeSurveyReport(const SurveyState& state, const Settings& settings, const
     const std::vector<std::string> lines = detailLines(state);
     const auto image = [&](int number) { return figure(files, number, figures); };
 
+    const LocalTime now = clock.now();
     PDF pdf;
     pdf.aliasNbPages("{nb}");
+    pdf.setInfo({"Survey Report \u2014 " + files.customer(), state.surveyor.value_or(""), state.locationName,
+                 "Survey Form " SURVEY_FORM_VERSION, now});
     pdf.addPage();
 
-    const std::string stamp = reportTimeStamp(clock.now());
+    const std::string stamp = reportTimeStamp(now);
     out << "Current Timestamp : " << ' ' << stamp << std::endl;
 
     pdf.setFont("Times", "", 20);
@@ -115,7 +118,8 @@ void writeSurveyReport(const SurveyState& state, const Settings& settings, const
     pdf.cell(0, 10, "", true);
     pdf.image(image(2), 200, 110);
     pdf.cell(20, 0);
-    pdf.cell(0, 10, mapBase + "/maps/@" + state.latitudeText + "," + state.longitudeText + ",20z", true);
+    const std::string mapLink = mapBase + "/maps/@" + state.latitudeText + "," + state.longitudeText + ",20z";
+    pdf.cell(0, 10, mapLink, true, PDF::Align::Left, TextLink{mapLink});
     pdf.image(image(3), 200, 110);
     pdf.setFont("Times", "", 20);
     pdf.cell(30, 0);
@@ -126,7 +130,8 @@ void writeSurveyReport(const SurveyState& state, const Settings& settings, const
         pdf.cell(0, 10, line, true);
     }
     pdf.cell(40, 0);
-    pdf.cell(0, 10, "For more information refer to: " + makerUrl, true);
+    const std::string makerLine = "For more information refer to: ";
+    pdf.cell(0, 10, makerLine + makerUrl, true, PDF::Align::Left, TextLink{makerUrl, makerLine.size()});
 
     writeFileAtomically(files.report(), pdf.output(), "the report " + files.textInFolder(files.reportName()));
 }

@@ -30,7 +30,7 @@ private:
     LocalTime time_;
 };
 
-/// 7 June 2026, 09:05:03.5.
+/// 7 June 2026, 09:05:03.5, two hours ahead of UTC.
 inline LocalTime juneMorning() {
     LocalTime time;
     time.calendar.tm_year = 2026 - 1900;
@@ -40,6 +40,7 @@ inline LocalTime juneMorning() {
     time.calendar.tm_min = 5;
     time.calendar.tm_sec = 3;
     time.microsecond = 500000;
+    time.utcOffsetMinutes = 120;
     return time;
 }
 

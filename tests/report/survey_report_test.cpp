@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -298,6 +299,87 @@ TEST_F(ReportFixture, TextsThatWouldRunOffThePageShrinkThenWrapInsideTheMargins)
         EXPECT_NEAR(cellTop(*surveyorLine, times), 50 + titleShift + customerShift, tolerance);
         EXPECT_NEAR(cellTop(*maker, times), 170 + titleShift + customerShift, tolerance);
         EXPECT_EQ(pdfPageSizes(reportFile()).size(), 3u);
+    }
+}
+
+/// The fields of `pdfinfo` output by name.
+std::map<std::string, std::string> infoFields(const std::string& output) {
+    std::map<std::string, std::string> fields;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (const auto colon = line.find(':'); colon != std::string::npos) {
+            const auto value = line.find_first_not_of(' ', colon + 1);
+            fields[line.substr(0, colon)] = value == std::string::npos ? "" : line.substr(value);
+        }
+    return fields;
+}
+
+TEST_F(ReportFixture, NamesItselfAndDatesItselfWithTheLocalOffset) {
+    state_.surveyor = "Ana María Núñez";
+    state_.locationName = "Ñuñoa, Región Metropolitana de Santiago";
+    writeReport();
+    auto fields = infoFields(runTool("pdfinfo", {"-isodates", reportFile().string()}));
+    EXPECT_EQ(fields["Title"], "Survey Report — Acme Farms");
+    EXPECT_EQ(fields["Author"], "Ana María Núñez");
+    EXPECT_EQ(fields["Subject"], "Ñuñoa, Región Metropolitana de Santiago");
+    EXPECT_EQ(fields["Creator"].rfind("Survey Form ", 0), 0u) << fields["Creator"];
+    EXPECT_GT(fields["Creator"].size(), std::string("Survey Form ").size());
+    EXPECT_EQ(fields["CreationDate"], "2026-06-07T09:05:03+02");
+    EXPECT_EQ(fields["ModDate"], "2026-06-07T09:05:03+02");
+
+    clock_ = FixedClock([] {
+        LocalTime west = juneMorning();
+        west.utcOffsetMinutes = -(7 * 60 + 30);
+        return west;
+    }());
+    writeReport();
+    fields = infoFields(runTool("pdfinfo", {"-isodates", reportFile().string()}));
+    EXPECT_EQ(fields["CreationDate"], "2026-06-07T09:05:03-07:30");
+
+    // A trailer /ID of two equal 16-byte strings, different for a different report.
+    const std::regex id(R"(trailer\s*<<[^>]*/ID \[<([0-9A-F]{32})> <([0-9A-F]{32})>\])");
+    std::smatch first;
+    const std::string bytes = readFile(reportFile());
+    ASSERT_TRUE(std::regex_search(bytes, first, id));
+    EXPECT_EQ(first[1].str(), first[2].str());
+    state_.surveyor = "Second Crew";
+    writeReport();
+    const std::string second = readFile(reportFile());
+    std::smatch other;
+    ASSERT_TRUE(std::regex_search(second, other, id));
+    EXPECT_NE(other[1].str(), first[1].str());
+}
+
+TEST_F(ReportFixture, TheMapLinkAndTheMakerAddressAreLinksOverTheirText) {
+    writeReport();
+    const std::string urls = runTool("pdfinfo", {"-url", reportFile().string()});
+    EXPECT_NE(urls.find("2  Annotation    https://maps.example.test/maps/@12.918249,80.194524,20z\n"),
+              std::string::npos)
+        << urls;
+    EXPECT_NE(urls.find("3  Annotation    https://maker.example.test/survey\n"), std::string::npos) << urls;
+
+    // Each annotation's rectangle covers the address as a reader finds it on the page, and nothing else.
+    const std::string bytes = readFile(reportFile());
+    const std::regex rect(R"(/Rect \[ ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) \]\s*/Type /Annot)");
+    std::vector<Box> rects;
+    constexpr double mmPerPoint = 25.4 / 72;
+    for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), rect); it != std::sregex_iterator(); ++it)
+        rects.push_back({std::stod((*it)[1]) * mmPerPoint, 297 - std::stod((*it)[4]) * mmPerPoint,
+                         std::stod((*it)[3]) * mmPerPoint, 297 - std::stod((*it)[2]) * mmPerPoint});
+    ASSERT_EQ(rects.size(), 2u);
+    const auto words = pdfWords(reportFile());
+    const char* addresses[] = {"https://maps.example.test/maps/@12.918249,80.194524,20z",
+                               "https://maker.example.test/survey"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(addresses[i]);
+        const auto word = std::find_if(words.begin(), words.end(),
+                                       [&](const PdfWord& found) { return found.text == addresses[i]; });
+        ASSERT_NE(word, words.end());
+        EXPECT_NEAR(rects[i].left, word->xMin, 0.2);
+        EXPECT_NEAR(rects[i].right, word->xMax, 0.2);
+        EXPECT_LE(rects[i].top, word->yMin + 0.2);
+        EXPECT_GE(rects[i].bottom, word->yMax - 0.2);
+        EXPECT_LT(rects[i].bottom - rects[i].top, 8);
     }
 }
 
