@@ -469,7 +469,7 @@ ReportMail prepareReportMail(const SurveyState& state, const Settings& settings,
     refuseUnlessMailbox(mail.sender, "sender");
     refuseUnlessMailbox(mail.recipient, "recipient");
     const std::string attachment = readAttachment(report, settings.mailAttachmentLimit);
-    mail.message = reportMessage(mail.sender, mail.recipient, attachment, utf8FromPath(report.filename()));
+    mail.message = reportMessage(mail.sender, mail.recipient, attachment, fileNameText(report));
     return mail;
 }
 

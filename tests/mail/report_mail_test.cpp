@@ -197,7 +197,7 @@ TEST_F(ReportMailTest, DeliversTheMessageAsTheServerReceivesIt) {
                                          {"MIME-Version", "1.0"},
                                          {"Content-Transfer-Encoding", "7bit"}}));
     EXPECT_EQ(parts[0].body, "Survet Report attached for your Reference");
-    EXPECT_EQ(parts[1].headers, (Headers{{"Content-Type", "application/octet-stream"},
+    EXPECT_EQ(parts[1].headers, (Headers{{"Content-Type", "application/octet-stream; name=profile.pdf"},
                                          {"MIME-Version", "1.0"},
                                          {"Content-Transfer-Encoding", "base64"},
                                          {"Content-Disposition", "attachment; filename= profile.pdf"}}));

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -84,8 +87,8 @@ TEST_F(SendReportCommand, MailsTheNamedReportUnderItsOwnName) {
     const std::vector<Case> cases{
         {{}, "attachment; filename= profile.pdf", "%PDF-1.3\n%%EOF\n"},
         {{"--customer", "Acme"}, "attachment; filename= Acme.pdf", "%PDF-1.4 Acme\n"},
-        // A name that is no MIME token is percent-encoded (RFC 2231).
-        {{"--report", "site 4.pdf"}, "attachment; filename*=UTF-8''site%204.pdf", "%PDF-1.4 site\n"},
+        // An ASCII name that is no MIME token is quoted (RFC 2045).
+        {{"--report", "site 4.pdf"}, "attachment; filename=\"site 4.pdf\"", "%PDF-1.4 site\n"},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -102,6 +105,89 @@ TEST_F(SendReportCommand, MailsTheNamedReportUnderItsOwnName) {
         QByteArray encoded =
             QByteArray::fromStdString(messages[i].substr(start, messages[i].find("\r\n--", start) - start));
         EXPECT_EQ(QByteArray::fromBase64(encoded.replace("\r\n", "")).toStdString(), c.bytes);
+    }
+}
+
+/// The attachment names that two independent readers find in `message`: Python's email parser (as UTF-8)
+/// and the files munpack saves.
+std::pair<std::string, std::vector<std::string>> attachmentNames(const std::filesystem::path& folder,
+                                                                 const std::string& message) {
+    const auto file = folder / "message.eml";
+    std::ofstream(file, std::ios::binary) << message;
+    QProcess python;
+    python.start("python3", {"-c",
+                             "import email, email.policy, sys\n"
+                             "m = email.message_from_binary_file(open(sys.argv[1], 'rb'),"
+                             " policy=email.policy.default)\n"
+                             "sys.stdout.buffer.write(b''.join(p.get_filename().encode() + b'\\n'"
+                             " for p in m.iter_attachments()))",
+                             QString::fromStdString(file.string())});
+    EXPECT_TRUE(python.waitForFinished(30000));
+    const std::string parsed = python.readAllStandardOutput().toStdString();
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+
+    const auto unpacked = folder / "unpacked";
+    std::filesystem::remove_all(unpacked);
+    std::filesystem::create_directory(unpacked);
+    QProcess munpack;
+    munpack.setWorkingDirectory(QString::fromStdString(unpacked.string()));
+    munpack.start("munpack", {"-f", "-q", QString::fromStdString(file.string())});
+    EXPECT_TRUE(munpack.waitForFinished(30000));
+    EXPECT_EQ(munpack.exitCode(), 0) << munpack.readAllStandardError().toStdString();
+    std::vector<std::string> saved;
+    for (const auto& entry : std::filesystem::directory_iterator(unpacked))
+        if (entry.path().extension() != ".desc") // munpack's file for the text part
+            saved.push_back(entry.path().filename().string());
+    return {parsed.empty() ? parsed : parsed.substr(0, parsed.size() - 1), saved};
+}
+
+TEST_F(SendReportCommand, EveryReaderFindsTheAttachmentUnderItsName) {
+    const std::string longName =
+        "Informe-de-la-Cooperativa-Agrícola-y-Ganadera-de-los-Productores-Unidos-del-"
+        "Valle-del-Maipo-Región-Metropolitana-de-Santiago-Chile-Sur-2026-06-07a.pdf";
+    ASSERT_EQ(QString::fromStdString(longName).size(), 150);
+    struct Case {
+        const char* name;
+        std::string fileName; // the bytes the file system holds
+        std::string parsed;   // what Python's email parser gives, UTF-8
+        std::string saved;    // the file munpack writes
+    };
+    const Case cases[] = {
+        {"ASCII", "Acme-North.pdf", "Acme-North.pdf", "Acme-North.pdf"},
+        {"accented, in UTF-8", "Café-Ñuñoa.pdf", "Café-Ñuñoa.pdf", "Cafe-Nunoa.pdf"},
+        {"accented, in Latin-1", "caf\xe9.pdf", "café.pdf", "cafe.pdf"},
+        {"150 characters", longName, longName,
+         "Informe-de-la-Cooperativa-Agricola-y-Ganadera-de-los-Productores-Unidos-del-"
+         "Valle-del-Maipo-Region-Metropolitana-de-Santiago-Chile-Sur-2026-06-07a.pdf"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        // The name's bytes reach the program as they are through the shell, which no QString could carry.
+        const auto folder = work_.path() / ("case" + std::to_string(i));
+        std::filesystem::create_directory(folder);
+        std::ofstream(folder / std::filesystem::path(c.fileName), std::ios::binary) << "%PDF-1.4 named\n";
+        QProcess process;
+        process.setWorkingDirectory(QString::fromStdString(work_.path().string()));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString((work_.path() / "no-config").string()));
+        environment.insert("XDG_STATE_HOME",
+                           QString::fromStdString((work_.path() / "no-config/state").string()));
+        process.setProcessEnvironment(environment);
+        process.start("/bin/sh",
+                      {"-c", "exec \"$0\" send-report --settings settings.ini --report \"$1\"/*.pdf",
+                       SURVEY_FORM_EXECUTABLE, QString::fromStdString(folder.string())});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const auto messages = peer_.messages();
+        ASSERT_EQ(messages.size(), i + 1);
+        for (const std::string& line :
+             QString::fromStdString(messages[i]).split("\r\n") |
+                 std::views::transform([](const QString& l) { return l.toStdString(); }))
+            EXPECT_LE(line.size(), 998u);
+        const auto [parsed, saved] = attachmentNames(folder, messages[i]);
+        EXPECT_EQ(parsed, c.parsed);
+        EXPECT_EQ(saved, std::vector<std::string>{c.saved});
     }
 }
 
