@@ -44,12 +44,35 @@ std::string header(const QImage& image) {
     return data;
 }
 
+// The figures are drawn at 96 pixels per inch (a QImage's resolution, at which their fonts are sized),
+// which pHYs gives as pixels per metre.
+constexpr std::uint32_t figurePixelsPerMetre = 3780;
+
+// How the pixels are meant: sRGB (perceptual rendering intent), with the gamma and chromaticities that the
+// PNG standard gives for it, for readers that know no sRGB chunk; and the figure's size through pHYs.
+void appendColourAndSizeChunks(std::string& png) {
+    appendChunk(png, "sRGB", std::string_view("\x00", 1));
+    std::string gamma;
+    appendBigEndian(gamma, 45455);
+    appendChunk(png, "gAMA", gamma);
+    std::string chromaticities;
+    for (const std::uint32_t value : {31270u, 32900u, 64000u, 33000u, 30000u, 60000u, 15000u, 6000u})
+        appendBigEndian(chromaticities, value);
+    appendChunk(png, "cHRM", chromaticities);
+    std::string physical;
+    appendBigEndian(physical, figurePixelsPerMetre);
+    appendBigEndian(physical, figurePixelsPerMetre);
+    physical.push_back('\x01'); // the unit is the metre
+    appendChunk(png, "pHYs", physical);
+}
+
 std::string pngBytes(const QImage& image) {
     const std::string pixels = compressedImageRows(
         {image.constBits(), image.bytesPerLine(), image.width(), image.height()}, Samples::rgba);
     std::string png(signature);
-    png.reserve(signature.size() + 3 * 12 + 13 + pixels.size());
+    png.reserve(signature.size() + 7 * 12 + 13 + 1 + 4 + 32 + 9 + pixels.size());
     appendChunk(png, "IHDR", header(image));
+    appendColourAndSizeChunks(png);
     appendChunk(png, "IDAT", pixels);
     appendChunk(png, "IEND", {});
     return png;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QColorSpace>
 #include <QImage>
 
 #include <qcustomplot.h>
@@ -94,8 +95,10 @@ TEST_F(DrawProfileMaps, HandsOverEachFigureAsItsImageFileShowsIt) {
         SCOPED_TRACE(file);
         ASSERT_EQ(handed.count(file), 1u);
         const QImage& image = handed.at(file);
-        const QImage saved(QString::fromStdString("Acme/" + file));
+        QImage saved(QString::fromStdString("Acme/" + file));
         ASSERT_FALSE(saved.isNull());
+        EXPECT_EQ(saved.colorSpace(), QColorSpace(QColorSpace::SRgb));
+        saved.setColorSpace(image.colorSpace()); // the pixels alone
         EXPECT_TRUE(saved.convertToFormat(QImage::Format_ARGB32) ==
                     image.convertToFormat(QImage::Format_ARGB32));
     }
