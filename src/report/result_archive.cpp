@@ -3,6 +3,7 @@
 #include <minizip/zip.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -66,6 +67,19 @@ tm_zip dosTime(const EntryInfo& entry) {
     if (year > 2107)
         return dosFields(58, 59, 23, 31, 11, 2107);
     return dosFields(local.tm_sec, local.tm_min, local.tm_hour, local.tm_mday, local.tm_mon, year);
+}
+
+/// The extended-timestamp extra field (Info-ZIP's "UT", tag 0x5455) with the modification time alone, in
+/// seconds since 1970 UTC, so readers need not guess the zone of the MS-DOS time. The field holds a signed
+/// 32-bit time, so a time outside its range gets no field.
+std::string extendedTimestamp(const EntryInfo& entry) {
+    if (entry.modified < INT32_MIN || entry.modified > INT32_MAX)
+        return {};
+    const auto seconds = static_cast<std::uint32_t>(static_cast<std::int32_t>(entry.modified));
+    std::string field{'\x55', '\x54', '\x05', '\x00', '\x01'}; // tag, data size 5, flag: modification time
+    for (int shift = 0; shift < 32; shift += 8)
+        field.push_back(static_cast<char>((seconds >> shift) & 0xFF));
+    return field;
 }
 
 /// minizip's stream functions over an AtomicFile. minizip is C, so nothing may throw through it: the first
@@ -197,9 +211,11 @@ private:
         info.external_fa = (static_cast<unsigned long>(entry.mode & 0xffff) << 16) | dosAttributes;
         const unsigned long madeByUnix = (3 << 8) | 20;
         const unsigned long utf8Flag = isAscii(name) ? 0 : 0x800;
-        const int result =
-            zipOpenNewFileInZip4_64(zip_, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0, 0, 0,
-                                    0, nullptr, 0, madeByUnix, utf8Flag, zip64 ? 1 : 0);
+        const std::string times = extendedTimestamp(entry);
+        const auto timesSize = static_cast<uInt>(times.size());
+        const int result = zipOpenNewFileInZip4_64(zip_, name.c_str(), &info, times.data(), timesSize,
+                                                   times.data(), timesSize, nullptr, 0, 0, 0, 0, 0, 0,
+                                                   nullptr, 0, madeByUnix, utf8Flag, zip64 ? 1 : 0);
         if (result != ZIP_OK)
             fail("cannot add '" + name + "' to the archive (minizip error " + std::to_string(result) + ")");
     }

@@ -9,7 +9,8 @@ namespace survey {
 ///
 /// The folder is walked top-down and depth-first in the order the file system lists entries: each folder's
 /// entry ("name/"), then the files directly inside it, then its subfolders. Every entry is stored (method 0)
-/// with its CRC and sizes in the local header, its local modification time and its mode bits; names are
+/// with its CRC and sizes in the local header, its local modification time in the MS-DOS form and in UTC
+/// (the extended-timestamp extra field, in both headers) and its mode bits; names are
 /// relative to the working folder. Symbolic links inside the folder are stored as links (their target text,
 /// mode S_IFLNK), never followed; sockets, pipes and device files are skipped.
 ///

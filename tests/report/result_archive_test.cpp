@@ -223,8 +223,8 @@ TEST_F(ResultArchive, EveryEntryIsStoredWithCrcSizesAndAttributesInTheClassicHea
         EXPECT_EQ(e.localVersionNeeded, 20);
         EXPECT_EQ(e.centralVersionNeeded, 20);
         EXPECT_EQ(e.createSystem, 3);
-        EXPECT_EQ(e.localExtra, 0);
-        EXPECT_EQ(e.centralExtra, 0);
+        EXPECT_EQ(e.localExtra, 9) << "the extended timestamp alone";
+        EXPECT_EQ(e.centralExtra, 9) << "the extended timestamp alone";
         EXPECT_EQ(e.localCrc, e.crc);
         EXPECT_EQ(e.localSize, e.size);
         EXPECT_EQ(e.localCompressedSize, e.size);
@@ -266,6 +266,53 @@ TEST_F(ResultArchive, TimesAreLocalModificationTimesInTwoSecondSteps) {
         const Archive archive = readArchive("Acme.zip");
         EXPECT_EQ(archive.at("Acme/").dateTime, c.expected);
         EXPECT_EQ(archive.at("Acme/data.csv").dateTime, c.expected);
+    }
+    if (previousZone)
+        ::setenv("TZ", previousZone->c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+}
+
+/// What `zipinfo -v` says of the archive, run in the time zone `zone`.
+std::string zipinfoVerbose(const fs::path& zip, const char* zone) {
+    const std::string command =
+        std::string("TZ=") + zone + " zipinfo -v '" + fs::absolute(zip).string() + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        throw std::runtime_error("cannot run zipinfo");
+    std::string output;
+    char buffer[4096];
+    while (const std::size_t count = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, count);
+    EXPECT_EQ(::pclose(pipe), 0) << output;
+    return output;
+}
+
+TEST_F(ResultArchive, EveryEntryAlsoCarriesItsTimeInUtc) {
+    // 2021-06-15 04:50:31 UTC, archived in Tokyo and in Los Angeles: the MS-DOS times differ, the UTC time
+    // that zipinfo reads from the extended timestamp is the same.
+    const std::time_t mtime = 1623732631;
+    const std::optional<std::string> previousZone =
+        std::getenv("TZ") ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt;
+    for (const char* zone : {"JST-9", "PST8PDT,M3.2.0,M11.1.0"}) {
+        SCOPED_TRACE(zone);
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        fs::create_directories("Acme");
+        writeFile("Acme/data.csv", "x");
+        const timespec times[2] = {{mtime, 0}, {mtime, 0}};
+        ::utimensat(AT_FDCWD, "Acme/data.csv", times, 0);
+        ::utimensat(AT_FDCWD, "Acme", times, 0);
+        zipCustomerFolder("Acme");
+        const std::string info = zipinfoVerbose("Acme.zip", "UTC");
+        std::size_t count = 0;
+        for (std::size_t at = 0;
+             (at = info.find("file last modified on (UT extra field modtime): 2021 Jun 15 04:50:31 UTC\n",
+                             at)) != std::string::npos;
+             ++at)
+            ++count;
+        EXPECT_EQ(count, 2u) << info; // the folder and the file
     }
     if (previousZone)
         ::setenv("TZ", previousZone->c_str(), 1);
@@ -432,8 +479,11 @@ TEST_F(ResultArchive, ADeepTreeIsArchivedOnASmallStack) {
     ASSERT_EQ(end.substr(0, 4), std::string_view("PK\x05\x06", 4));
     const auto entries = static_cast<unsigned char>(end[10]) | static_cast<unsigned char>(end[11]) << 8;
     EXPECT_EQ(entries, depth + 2);
-    EXPECT_NE(bytes.find(deepest + "/fat the bottom"), std::string::npos)
-        << "the bottom file's local header and data are missing";
+    // The bottom file's local header: its name, the 9-byte extended timestamp, then its data.
+    const std::size_t name = bytes.find(deepest + "/f");
+    ASSERT_NE(name, std::string::npos) << "the bottom file's local header is missing";
+    EXPECT_EQ(bytes.substr(name + deepest.size() + 2 + 9, 13), "at the bottom")
+        << "the bottom file's data are missing";
     // Removed level by level under relative names: the whole path of the bottom folder would be too long.
     fs::remove(deepest + "/f");
     for (; deepest != "Acme"; deepest.resize(deepest.size() - 2))
