@@ -217,13 +217,30 @@ void PageFlowDocument::cell(double w, double h, const std::string& text, bool li
     const FittedText fitted =
         text.empty() ? FittedText{fontSizePt_, {}}
                      : fitText(text, fontSizePt_, {x_ + cellMargin, pageWidth, pageWidth - margin}, measure);
+    // The first line fills the cell; each further line takes one pitch below it and breaks the page by
+    // itself when it would cross the break line, starting the next page as a cell of its own.
     const double pitch = wrappedLinePitch(fitted.sizePt);
-    const double height = fitted.lines.empty() ? h : h + pitch * static_cast<double>(fitted.lines.size() - 1);
-    breakPageFor(height);
     const double sizeMm = fitted.sizePt / pointsPerMm;
+    breakPageFor(h);
+    double slotTop = y_;
+    double slotHeight = h;
     double baseline = y_ + h / 2 + 0.3 * sizeMm;
     std::size_t searchFrom = 0;
-    for (const std::string& line : fitted.lines) {
+    for (std::size_t i = 0; i < fitted.lines.size(); ++i) {
+        const std::string& line = fitted.lines[i];
+        if (i > 0) {
+            slotTop += slotHeight;
+            slotHeight = pitch;
+            baseline += pitch;
+            if (slotTop + pitch > breakLine && !inHeader_ && !inFooter_) {
+                const double keptX = x_;
+                addPage();
+                x_ = keptX;
+                slotTop = y_;
+                slotHeight = h;
+                baseline = y_ + h / 2 + 0.3 * sizeMm;
+            }
+        }
         const double offset = align == Align::Centre ? (w - textWidth(line, fitted.sizePt)) / 2 : cellMargin;
         pages_.back().emplace_back(
             TextRun{coreFont_, fitted.sizePt, x_ + offset, baseline, latin1FromUtf8(line)});
@@ -233,13 +250,13 @@ void PageFlowDocument::cell(double w, double h, const std::string& text, bool li
         if (link)
             markLink(*link, text, line, lineStart, x_ + offset, baseline - 0.9 * sizeMm, 1.15 * sizeMm,
                      fitted.sizePt);
-        baseline += pitch;
     }
     if (lineBreak) {
         x_ = margin;
-        y_ += height;
+        y_ = slotTop + slotHeight;
     } else {
         x_ += w;
+        y_ = slotTop;
     }
 }
 

@@ -383,6 +383,44 @@ TEST_F(ReportFixture, TheMapLinkAndTheMakerAddressAreLinksOverTheirText) {
     }
 }
 
+TEST_F(ReportFixture, AWrappedTextTallerThanAPageGoesOnOnTheNextPages) {
+    std::string location;
+    for (int i = 0; location.size() < 20000; ++i)
+        location += "Parcela" + std::to_string(i) + " ";
+    location.pop_back();
+    state_.locationName = location;
+    writeReport();
+    const auto words = pdfWords(reportFile());
+    std::vector<std::string> parcels;
+    std::set<int> pages;
+    for (const PdfWord& word : words) {
+        if (word.yMin > 280) // the footer
+            continue;
+        SCOPED_TRACE(word.text);
+        EXPECT_LE(word.yMax, PageFlowDocument::breakLine + tolerance);
+        EXPECT_LE(word.xMax, 210);
+        if (word.text.rfind("Parcela", 0) == 0 || word.text.rfind("(Parcela", 0) == 0) {
+            EXPECT_LE(word.xMax, 200 + 0.1);
+            parcels.push_back(word.text);
+            pages.insert(word.page);
+        }
+    }
+    // Both titles, each over more than one page, every word in order.
+    const std::vector<std::string> title = wordsOf("(" + location + ")");
+    std::vector<std::string> expected = title;
+    expected.insert(expected.end(), title.begin(), title.end());
+    for (auto& word : expected)
+        if (word.back() == ')')
+            word.pop_back();
+    for (auto& word : parcels)
+        if (word.back() == ')')
+            word.pop_back();
+    ASSERT_EQ(parcels.size(), expected.size());
+    for (std::size_t i = 0; i < parcels.size(); ++i)
+        ASSERT_EQ(parcels[i], expected[i]) << "word " << i;
+    EXPECT_GE(pages.size(), 5u);
+}
+
 TEST_F(ReportFixture, TitleKeepsTwoBlanksAfterForAndOneInsideTheParenthesis) {
     writeReport();
     std::vector<PdfWord> title;
