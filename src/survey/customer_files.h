@@ -42,6 +42,10 @@ public:
     /// lock's shorter).
     static constexpr std::size_t longestNameExtra = std::string_view(".csv").size() + temporaryNameExtra;
 
+    /// Characters the longest archive entry path adds to twice the customer name: "<customer>/" +
+    /// "<customer>.csv" (the report's path is as long).
+    static constexpr std::size_t longestEntryPathExtra = 1 + std::string_view(".csv").size();
+
     /// The files of `customer`, taken as typed (no trimming, no replacement), in `workingFolder` (empty:
     /// the current folder, so that every path is relative).
     explicit CustomerFiles(std::string customer, std::filesystem::path workingFolder = {});

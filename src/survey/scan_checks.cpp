@@ -82,6 +82,16 @@ std::optional<std::string> customerNameProblem(std::string_view name, std::size_
                std::to_string(nameLimit) + " bytes and the scan's file names add up to " +
                std::to_string(derivedNameExtra) + " to the name, so it may have at most " +
                std::to_string(longest) + " bytes";
+    const std::size_t characters = codePointsFromUtf8(name).size();
+    if (longestArchiveEntryPathFor(characters) > longestArchiveEntryPath)
+        return "is " + std::to_string(characters) +
+               " characters long; the archive's entry paths (such as the " +
+               "name, '/', the name and \".csv\") would be " +
+               std::to_string(longestArchiveEntryPathFor(characters)) +
+               " characters long, and they may have " + "at most " + std::to_string(longestArchiveEntryPath) +
+               " so that the archive unpacks on Windows, so the name may have at most " +
+               std::to_string((longestArchiveEntryPath - CustomerFiles::longestEntryPathExtra) / 2) +
+               " characters";
     return std::nullopt;
 }
 

@@ -33,11 +33,21 @@ inline constexpr std::size_t derivedNameExtra = CustomerFiles::longestNameExtra;
 /// without repeating the text.
 std::optional<std::string> reportTextProblem(std::string_view text);
 
+/// The longest path, in characters, that an entry of the result archive may have: Windows' Explorer unpacks
+/// paths of up to 260 characters, and this leaves room for the folder it unpacks into.
+inline constexpr std::size_t longestArchiveEntryPath = 240;
+
+/// The longest archive entry path a customer name of `nameCharacters` characters makes, in characters
+/// (CustomerFiles::longestEntryPathExtra).
+constexpr std::size_t longestArchiveEntryPathFor(std::size_t nameCharacters) {
+    return 2 * nameCharacters + CustomerFiles::longestEntryPathExtra;
+}
+
 /// Why `name` cannot be a customer name, or no value when it can. A customer name names one folder in
 /// the working folder and, with at most `derivedNameExtra` bytes more, the files in and beside it, and it
 /// is printed in the report: it must not be empty, "." or "..", hold a "/", be a name that Windows cannot
-/// hold (`windowsNameProblem`), fail `reportTextProblem`, or be longer than `nameLimit` - `derivedNameExtra`
-/// bytes.
+/// hold (`windowsNameProblem`), fail `reportTextProblem`, be longer than `nameLimit` - `derivedNameExtra`
+/// bytes, or make an archive entry path longer than longestArchiveEntryPath characters.
 std::optional<std::string> customerNameProblem(std::string_view name, std::size_t nameLimit);
 
 /// Why `name` cannot be a customer name for its blanks, or no value when it can: a name of blanks only, or

@@ -37,6 +37,9 @@ TEST(HostileEntries, EachFieldsRefusalComesBeforeAnythingIsWritten) {
     const Case cases[] = {
         {"customer name too long for a file name in two-byte letters",
          QStringList{"--customer", QString(120, QChar(0xE9))} + depth, 1, "Customer Name is 240 bytes long"},
+        {"customer name of 158 characters, too long for the archive's paths",
+         QStringList{"--customer", QString(158, 'c')} + depth, 1,
+         "Customer Name is 158 characters long; the archive's entry paths"},
         {"surveyor outside Latin-1", QStringList{"--customer", "Acme", "--surveyor", "Zoë €"} + depth, 1,
          "Surveyor Name holds U+20AC"},
         {"location with a tab", QStringList{"--customer", "Acme", "--location", "North\tField"} + depth, 1,

@@ -78,9 +78,22 @@ TEST(CustomerName, NamesOneFolderAndFilesWithinTheNameLimit) {
         {"escape sequence", "\x1b[2J", "U+001B"},
         {"delete", "Acme\x7f", "U+007F"},
         {"Devanagari letters", "\u0915\u0916", "U+0915"},
-        {"longest name for a 255-byte limit", std::string(239, 'a'), nullptr},
-        {"one byte more", std::string(240, 'a'), "at most 239 bytes"},
-        {"bytes, not characters",
+        {"longest name whose archive paths fit", std::string(117, 'a'), nullptr},
+        {"one character more", std::string(118, 'a'),
+         "is 118 characters long; the archive's entry paths (such as the name, '/', the name and \".csv\") "
+         "would be 241 characters long, and they may have at most 240 so that the archive unpacks on "
+         "Windows, "
+         "so the name may have at most 117 characters"},
+        {"158 characters", std::string(158, 'a'), "is 158 characters long"},
+        {"archive paths count characters, not bytes",
+         [] {
+             std::string name;
+             for (int i = 0; i < 117; ++i)
+                 name += "é";
+             return name;
+         }(),
+         nullptr},
+        {"file name bytes, not characters",
          [] {
              std::string name;
              for (int i = 0; i < 120; ++i)
@@ -93,6 +106,8 @@ TEST(CustomerName, NamesOneFolderAndFilesWithinTheNameLimit) {
         SCOPED_TRACE(c.name);
         expectAnswer(customerNameProblem(c.text, 255), c.problem);
     }
+    expectAnswer(customerNameProblem(std::string(84, 'a'), 100), nullptr);
+    expectAnswer(customerNameProblem(std::string(85, 'a'), 100), "at most 84 bytes");
     expectAnswer(customerNameProblem("abcde", 20), "at most 4 bytes");
     expectAnswer(customerNameProblem("a", 10), "at most 0 bytes");
 }
