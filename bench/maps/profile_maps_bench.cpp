@@ -1,7 +1,7 @@
-// drawProfileMaps on a depth-300 profile: read the data file, triangulate, draw, save four PNG files.
-// The files are encoded and written on a worker thread: the CPU time is the whole process's.
-// renderFourFigures draws the four figures of such a profile into images and nothing else: the part of a
-// scan that must run on the GUI thread, one figure after the other (renderFourFiguresFiveTimes: the same,
+// The maps of a depth-300 profile worked out, drawn and saved as four PNG files, all from one thread (the
+// files are encoded and written on worker threads: the CPU time is the whole process's).
+// renderFourFigures draws the four figures of such a profile into images and nothing else: most of what a
+// scan does on the GUI thread, one figure after the other (renderFourFiguresFiveTimes: the same,
 // as one short measurement).
 #include <benchmark/benchmark.h>
 
@@ -15,6 +15,7 @@
 #include "maps/figure_image.h"
 #include "maps/figure_registry.h"
 #include "maps/profile_maps.h"
+#include "maps/saved_maps_fixture.h"
 #include "maps/survey_state_fixture.h"
 #include "support/temp_dir.h"
 
@@ -28,7 +29,7 @@ void drawProfileMapsDepth300(benchmark::State& run) {
     const survey::SurveyState state = survey::testing::stateFor(folder.string(), "Bench");
     for (auto _ : run) {
         std::ostringstream out;
-        survey::drawProfileMaps(state, out);
+        survey::testing::saveProfileMaps(state, out);
         run.PauseTiming();
         survey::discardProfileMaps();
         run.ResumeTiming();
@@ -47,7 +48,7 @@ void renderFourFigures(benchmark::State& run) {
     std::filesystem::create_directories(folder);
     survey::testing::writeText(folder / "Bench.csv", survey::testing::profileCsv(300, 11));
     std::ostringstream out;
-    survey::drawProfileMaps(survey::testing::stateFor(folder.string(), "Bench"), out);
+    survey::testing::saveProfileMaps(survey::testing::stateFor(folder.string(), "Bench"), out);
     const std::vector<QWidget*> figures = survey::openFigures();
     if (figures.size() != 4)
         run.SkipWithError("the maps step left no four figures");

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "maps/figure_registry.h"
 #include "maps/filled_bands_plottable.h"
@@ -23,7 +24,7 @@ QColor toQColor(const Rgb& colour) {
     return QColor::fromRgbF(colour.red, colour.green, colour.blue);
 }
 
-QCPRange span(std::span<const double> values) {
+AxisSpan span(std::span<const double> values) {
     const auto [low, high] = std::minmax_element(values.begin(), values.end());
     return {*low, *high};
 }
@@ -78,12 +79,9 @@ void invertVerticalAxis(QCustomPlot& plot) {
     plot.yAxis->setRangeReversed(true);
 }
 
-void drawFilledContours(QCustomPlot& plot, const Triangulation& mesh, std::span<const double> values,
-                        const std::vector<double>& levels, const LogNormalisation& normalisation,
-                        const std::string& colourMap) {
-    std::vector<QColor> colours;
-    for (const Rgb& colour : bandColours(levels, normalisation, colourMap))
-        colours.push_back(toQColor(colour));
+FilledContours filledContours(const Triangulation& mesh, std::span<const double> values,
+                              const std::vector<double>& levels, const LogNormalisation& normalisation,
+                              const std::string& colourMap) {
     // The axes span the points that the triangles use; when the mask has left none, all the points.
     std::vector<double> us;
     std::vector<double> vs;
@@ -99,8 +97,17 @@ void drawFilledContours(QCustomPlot& plot, const Triangulation& mesh, std::span<
         }
     if (us.empty())
         throw std::invalid_argument("filled contours: the mesh has no points");
-    new FilledBandsPlottable(plot.xAxis, plot.yAxis, filledBands(mesh, values, levels), std::move(colours),
-                             span(us), span(vs));
+    return {filledBands(mesh, values, levels), bandColours(levels, normalisation, colourMap), span(us),
+            span(vs)};
+}
+
+void drawFilledContours(QCustomPlot& plot, FilledContours contours) {
+    std::vector<QColor> colours;
+    for (const Rgb& colour : contours.colours)
+        colours.push_back(toQColor(colour));
+    new FilledBandsPlottable(plot.xAxis, plot.yAxis, std::move(contours.bands), std::move(colours),
+                             {contours.horizontal.low, contours.horizontal.high},
+                             {contours.vertical.low, contours.vertical.high});
     plot.rescaleAxes();
 }
 

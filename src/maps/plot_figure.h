@@ -26,12 +26,31 @@ QCustomPlot* createPlotFigure(const QString& windowTitle, QSize size);
 /// Turns the vertical axis so that values grow downward; it stays so when the axes are fitted to the data.
 void invertVerticalAxis(QCustomPlot& plot);
 
-/// Fills the bands between neighbouring levels of a value per point, interpolated linearly across each
-/// triangle of the mesh, each band in its colour from `bandColours` under `normalisation`, and fits the
-/// axes to the mesh.
-void drawFilledContours(QCustomPlot& plot, const Triangulation& mesh, std::span<const double> values,
-                        const std::vector<double>& levels, const LogNormalisation& normalisation,
-                        const std::string& colourMap);
+/// The closed range [low, high] of one axis.
+struct AxisSpan {
+    double low = 0;
+    double high = 1;
+};
+
+/// A filled-contour map worked out, ready to draw: each band's polygons and colour, and the spans of the
+/// points that the mesh's triangles use, which the axes are fitted to.
+struct FilledContours {
+    std::vector<std::vector<Polygon>> bands;
+    std::vector<Rgb> colours;
+    AxisSpan horizontal;
+    AxisSpan vertical;
+};
+
+/// The bands between neighbouring levels of a value per point, interpolated linearly across each triangle
+/// of the mesh, each in its colour from `bandColours` under `normalisation`; the spans cover all the points
+/// when the triangles use none. Needs no widgets: any thread may work it out. Throws
+/// std::invalid_argument for a mesh without points and as `filledBands` does.
+FilledContours filledContours(const Triangulation& mesh, std::span<const double> values,
+                              const std::vector<double>& levels, const LogNormalisation& normalisation,
+                              const std::string& colourMap);
+
+/// Fills the worked-out bands, each in its colour, and fits the axes to the spans.
+void drawFilledContours(QCustomPlot& plot, FilledContours contours);
 
 /// Draws one line through the points in their order (never sorted) and fits the axes to it with a small
 /// margin.

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <future>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -21,9 +21,9 @@
 #include "geometry/profile_data.h"
 #include "geometry/triangulation.h"
 #include "maps/figure_image.h"
+#include "maps/figure_registry.h"
 #include "maps/figure_window.h"
 #include "maps/plot_figure.h"
-#include "maps/png_file.h"
 #include "maps/terrace_view.h"
 #include "survey/customer_files.h"
 #include "survey/survey_constants.h"
@@ -55,25 +55,29 @@ AxisSpan axisSpan(const std::vector<double>& values) {
     return {*low, *high};
 }
 
-// Figure 4: each band's region as a flat layer at the middle of the band's own range of Res.
-TerraceView* drawTerraces(const ProfileData& data, const Triangulation& mesh,
-                          const std::vector<double>& levels, const ResSpan& res,
+// Figure 4's layers: each band's region as a flat layer at the middle of the band's own range of Res.
+std::vector<TerraceLayer> terraceLayers(const Triangulation& mesh, const std::vector<double>& values,
+                                        const std::vector<double>& levels, const ResSpan& res) {
+    const LogNormalisation normalisation(res.smallest, res.largest);
+    const auto colours = bandColours(levels, normalisation, depthColourScheme);
+    auto bands = filledBands(mesh, values, levels);
+    std::vector<TerraceLayer> layers;
+    for (std::size_t k = 0; k < bands.size(); ++k) {
+        const Rgb& c = colours[k];
+        layers.push_back(
+            {std::move(bands[k]), (levels[k] + levels[k + 1]) / 2, QColor::fromRgbF(c.red, c.green, c.blue)});
+    }
+    return layers;
+}
+
+TerraceView* drawTerraces(std::array<AxisSpan, 3> spans, std::vector<TerraceLayer> layers,
                           const std::string& customer) {
-    auto view = std::make_unique<TerraceView>(QStringLiteral("3D Mapping:Surface-Depth-Frequency"),
-                                              std::array<AxisSpan, 3>{axisSpan(data.horizontal),
-                                                                      axisSpan(data.vertical),
-                                                                      AxisSpan{res.smallest, res.largest}});
+    auto view = std::make_unique<TerraceView>(QStringLiteral("3D Mapping:Surface-Depth-Frequency"), spans);
     view->setWindowTitle(figureWindowTitle(4, QStringLiteral("3-D Mapping"), customer));
     view->resize(wideFigureSize);
     auto* figure = static_cast<TerraceView*>(registerFigure(std::move(view)));
-    const LogNormalisation normalisation(res.smallest, res.largest);
-    const auto colours = bandColours(levels, normalisation, depthColourScheme);
-    auto bands = filledBands(mesh, data.Res, levels);
-    for (std::size_t k = 0; k < bands.size(); ++k) {
-        const Rgb& c = colours[k];
-        figure->addLayer(
-            {std::move(bands[k]), (levels[k] + levels[k + 1]) / 2, QColor::fromRgbF(c.red, c.green, c.blue)});
-    }
+    for (TerraceLayer& layer : layers)
+        figure->addLayer(std::move(layer));
     figure->setView(30, -45);
     const QString u = QString::fromUtf8(lengthUnit);
     figure->setAxisLabels("Surface-X (" + u + ")", "Depth (" + u + ")", QStringLiteral("Frequency (MHz)"));
@@ -85,46 +89,20 @@ struct FigureFile {
     std::string name;
 };
 
-// The order in which the figures are drawn (from 0 for 1.png): the line plot and the terraces, which draw
-// quickly, before the two contour maps, so that the encoders have work while the slow ones are drawn.
-// Whole scans took 6 % less time so than in the files' own order.
+// The order in which the figures are rendered (from 0 for 1.png): the line plot and the terraces, which
+// render quickly, before the two contour maps, so that the encoders have work while the slow ones are
+// rendered. Whole scans took 6 % less time so than in the files' own order.
 constexpr std::array<std::size_t, 4> drawingOrder = {2, 3, 0, 1};
 
-// Each figure is drawn here while worker threads encode the ones before and write the files. The files are
-// written in their own order, each once every figure before it is drawn, and none after one that fails, so
-// a failure leaves what saving one by one would have left.
-void saveFigures(const std::array<FigureFile, 4>& figures, const CustomerFiles& files,
-                 const FigureHandOff& handOff, MapsHeadStart* headStart) {
-    SerialWorker encoder;
-    SerialWorker writer;
-    std::array<std::shared_future<std::string>, 4> encoded;
-    std::vector<std::future<void>> written;
-    std::size_t nextToWrite = 0;
-    auto failed = std::make_shared<std::atomic<bool>>(false);
+void renderFigures(const std::array<FigureFile, 4>& figures, const FigureHandOff& handOff,
+                   MapsHeadStart* headStart) {
     for (const std::size_t k : drawingOrder) {
-        if (*failed)
-            break;
         QImage image =
             renderFigure(*figures[k].figure, headStart ? headStart->blankImage(static_cast<int>(k) + 1)
                                                        : blankFigureImage(figureSizes[k]));
-        encoded[k] = encoder.post([image] { return rgbaPng(image); }).share();
-        for (; nextToWrite < figures.size() && encoded[nextToWrite].valid(); ++nextToWrite)
-            written.push_back(writer.post(
-                [png = encoded[nextToWrite], file = files.inFolder(figures[nextToWrite].name), failed] {
-                    if (*failed)
-                        return;
-                    try {
-                        writePngFile(png, file);
-                    } catch (...) {
-                        *failed = true;
-                        throw;
-                    }
-                }));
         if (handOff)
             handOff(figures[k].name, std::move(image));
     }
-    for (std::future<void>& file : written)
-        file.get();
 }
 
 } // namespace
@@ -141,24 +119,45 @@ QImage MapsHeadStart::blankImage(int number) {
     return blankImages_.at(static_cast<std::size_t>(number - 1)).get();
 }
 
-void drawProfileMaps(const SurveyState& state, std::ostream& out, const FigureHandOff& handOff,
-                     MapsHeadStart* headStart) {
-    const std::optional<CustomerFiles> scanned = CustomerFiles::ofRecord(state);
-    if (!scanned)
+ProfileMaps workOutProfileMaps(const SurveyState& state, std::ostream& out) {
+    const std::optional<CustomerFiles> files = CustomerFiles::ofRecord(state);
+    if (!files)
         throw std::logic_error("profile maps: the customer folder is not set");
-    const CustomerFiles& files = *scanned;
-    const ProfileData data = readProfileData(files.dataFile());
+    const ProfileData data = readProfileData(files->dataFile());
     printColumnListing(out, "horizontal", data.horizontal);
     printColumnListing(out, "vertical", data.vertical);
     printColumnListing(out, "Res", data.Res);
 
+    ProfileMaps maps;
+    maps.customer = files->customer();
     const double step = surfaceStep(static_cast<double>(surfaceLineStart), surfaceLineEnd, gridDivisions);
     const double middle = surfaceMiddle(static_cast<double>(surfaceLineStart), surfaceLineEnd);
-    const std::vector<Point2> line = lineSeries(data, middle, step);
+    maps.line = lineSeries(data, middle, step);
     const ResSpan res = resSpan(data.Res);
-    const std::vector<double> levels = contourLevels(res.smallest, res.largest, contourLevelCount);
+    maps.levels = contourLevels(res.smallest, res.largest, contourLevelCount);
 
-    const std::string& customer = *state.customer;
+    // The two triangulations are independent: the site's runs on another core meanwhile.
+    std::future<Triangulation> siteMesh =
+        std::async(std::launch::async, [&data] { return delaunay(data.Latitude, data.Longitude); });
+    const Triangulation section = delaunay(data.horizontal, data.vertical);
+    const Triangulation maskedSection = applyMask(section, flatTriangleMask(section, minCircleRatio));
+    const Triangulation latLong = siteMesh.get();
+
+    // Throws std::invalid_argument when the values cannot be normalised.
+    const LogNormalisation normalisation(res.smallest, res.largest);
+    maps.depthSection =
+        filledContours(maskedSection, data.Res, maps.levels, normalisation, depthColourScheme);
+    maps.site = filledContours(latLong, data.Res, maps.levels, normalisation, siteColourScheme);
+    // The same points as figure 1's, without its mask: the triangulation is the same too.
+    maps.terraceSpans = {axisSpan(data.horizontal), axisSpan(data.vertical),
+                         AxisSpan{res.smallest, res.largest}};
+    maps.terraces = terraceLayers(section, data.Res, maps.levels, res);
+    maps.labels = clabels(maps.levels);
+    return maps;
+}
+
+void drawProfileMaps(ProfileMaps maps, const FigureHandOff& handOff, MapsHeadStart* headStart) {
+    const std::string& customer = maps.customer;
     QCustomPlot* depthFigure = createPlotFigure(
         figureWindowTitle(1, QStringLiteral("Earth Depth Profile"), customer), depthFigureSize);
     QCustomPlot* latLongFigure = createPlotFigure(
@@ -168,21 +167,10 @@ void drawProfileMaps(const SurveyState& state, std::ostream& out, const FigureHa
     invertVerticalAxis(*depthFigure);
     invertVerticalAxis(*latLongFigure);
 
-    // The two triangulations are independent: the site's runs on another core meanwhile.
-    std::future<Triangulation> siteMesh =
-        std::async(std::launch::async, [&data] { return delaunay(data.Latitude, data.Longitude); });
-    const Triangulation section = delaunay(data.horizontal, data.vertical);
-    const Triangulation maskedSection = applyMask(section, flatTriangleMask(section, minCircleRatio));
-    const Triangulation latLong = siteMesh.get();
-
-    // Throws std::invalid_argument when the values cannot be normalised, before any figure is filled.
-    const LogNormalisation normalisation(res.smallest, res.largest);
-    drawFilledContours(*depthFigure, maskedSection, data.Res, levels, normalisation, depthColourScheme);
-    drawFilledContours(*latLongFigure, latLong, data.Res, levels, normalisation, siteColourScheme);
-    drawLine(*lineFigure, line);
-
-    // The same points as figure 1's, without its mask: the triangulation is the same too.
-    TerraceView* terraces = drawTerraces(data, section, levels, res, customer);
+    drawFilledContours(*depthFigure, std::move(maps.depthSection));
+    drawFilledContours(*latLongFigure, std::move(maps.site));
+    drawLine(*lineFigure, maps.line);
+    TerraceView* terraces = drawTerraces(maps.terraceSpans, std::move(maps.terraces), customer);
 
     const QString unit = QString::fromUtf8(lengthUnit);
     addFigureText(*depthFigure, "Surface-X (" + unit + ")", 0.5, 0.01, false);
@@ -195,15 +183,14 @@ void drawProfileMaps(const SurveyState& state, std::ostream& out, const FigureHa
     addFigureText(*lineFigure, QStringLiteral("Freq (MHz)"), 0.02, 0.5, true);
     setFigureTitle(*lineFigure, QStringLiteral("Depth Vs Frequency Mapping"));
 
-    const std::vector<std::string> labels = clabels(levels);
-    addColourBar(*depthFigure, levels, labels, depthColourScheme);
-    addColourBar(*latLongFigure, levels, labels, siteColourScheme);
+    addColourBar(*depthFigure, maps.levels, maps.labels, depthColourScheme);
+    addColourBar(*latLongFigure, maps.levels, maps.labels, siteColourScheme);
 
-    saveFigures({{{depthFigure, CustomerFiles::imageName(1)},
-                  {latLongFigure, CustomerFiles::imageName(2)},
-                  {lineFigure, CustomerFiles::imageName(3)},
-                  {terraces, CustomerFiles::imageName(4)}}},
-                files, handOff, headStart);
+    renderFigures({{{depthFigure, CustomerFiles::imageName(1)},
+                    {latLongFigure, CustomerFiles::imageName(2)},
+                    {lineFigure, CustomerFiles::imageName(3)},
+                    {terraces, CustomerFiles::imageName(4)}}},
+                  handOff, headStart);
 }
 
 } // namespace survey

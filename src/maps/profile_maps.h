@@ -8,9 +8,11 @@
 #include <future>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "core/serial_worker.h"
-#include "maps/figure_registry.h"
+#include "maps/plot_figure.h"
+#include "maps/terrace_view.h"
 #include "survey/survey_state.h"
 
 namespace survey {
@@ -35,14 +37,28 @@ private:
     std::array<std::future<QImage>, 4> blankImages_;
 };
 
+/// The four maps of a profile worked out, everything that needs no widgets: what drawing them takes.
+struct ProfileMaps {
+    std::string customer;                 // named in the figures' window titles
+    FilledContours depthSection;          // figure 1: the masked depth section
+    FilledContours site;                  // figure 2: the site's latitude and longitude
+    std::vector<Point2> line;             // figure 3: the centre band, in file order
+    std::array<AxisSpan, 3> terraceSpans; // figure 4: surface, depth and Res
+    std::vector<TerraceLayer> terraces;   // figure 4: one flat layer per band
+    std::vector<double> levels;           // the contour levels, for the colour bars
+    std::vector<std::string> labels;      // the colour bars' texts at the levels
+};
+
 /// Reads the customer's profile data file (CustomerFiles::dataFile), prints the "horizontal", "vertical"
-/// and "Res" column listings to `out`, builds the four figures hidden in the set of open figures and saves
-/// them as 1.png to 4.png in the customer folder, in that order; all four files are written when it returns.
-/// Hands each figure to `handOff`, if given, as soon as it is drawn; figures 3 and 4 are drawn first. Draws
-/// onto the blank images of `headStart`, if given.
-/// Needs `customerFolder` and `customer` set. Needs a QApplication and runs on its thread.
-/// Throws on the first failure; images saved and figures built before it stay.
-void drawProfileMaps(const SurveyState& state, std::ostream& out, const FigureHandOff& handOff = {},
-                     MapsHeadStart* headStart = nullptr);
+/// and "Res" column listings to `out` and works out the four maps: the triangulations, the mask, the bands
+/// and the levels. Runs on any thread. Needs `customerFolder` and `customer` set. Throws on the first
+/// failure, after the listings when the file could be read.
+ProfileMaps workOutProfileMaps(const SurveyState& state, std::ostream& out);
+
+/// Builds the four figures hidden in the set of open figures and renders each into its image, handing it
+/// to `handOff` under the name of its image file as soon as it is rendered; figures 3 and 4 come first,
+/// then 1 and 2. A throw from `handOff` stops the rendering, leaving the figures built. Renders onto the
+/// blank images of `headStart`, if given. Needs a QApplication and runs on its thread.
+void drawProfileMaps(ProfileMaps maps, const FigureHandOff& handOff, MapsHeadStart* headStart = nullptr);
 
 } // namespace survey

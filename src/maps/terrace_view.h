@@ -10,6 +10,7 @@
 
 #include "geometry/contour_bands.h"
 #include "geometry/view_projection.h"
+#include "maps/plot_figure.h"
 
 class QPainter;
 
@@ -20,12 +21,6 @@ struct TerraceLayer {
     std::vector<Polygon> polygons;
     double z = 0;
     QColor colour;
-};
-
-/// The closed range [low, high] of one axis.
-struct AxisSpan {
-    double low = 0;
-    double high = 1;
 };
 
 /// A figure with one 3-D plot area: a box with three labelled axes seen from given view angles, holding flat

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/cancellation.h"
+#include "maps/map_image_files.h"
 #include "maps/profile_maps.h"
 #include "report/result_archive.h"
 #include "report/survey_report.h"
@@ -50,12 +51,17 @@ bool runProfileScan(SurveyState& state, FormView& form, ScanServices& services) 
     synthesiseProfile(profileGrid(state), ValueRange{}, profileRows, services.random, services.out);
     profileRows.close();
     announceStep(services, "Drawing maps…");
+    // The window thread only builds and renders the figures; what they show is worked out here, and the
+    // images are encoded and written meanwhile on threads of their own.
+    ProfileMaps maps = workOutProfileMaps(state, services.out);
+    MapImageFiles imageFiles(CustomerFiles::ofRecord(state).value());
     ReportFigures figures;
     const Cancellation* cancellation = currentCancellation();
     runWithWidgets(services, [&] {
         drawProfileMaps(
-            state, services.out,
-            [&figures, cancellation](const std::string& file, QImage image) {
+            std::move(maps),
+            [&imageFiles, &figures, cancellation](const std::string& file, QImage image) {
+                imageFiles.add(file, image);
                 // A cancel lets the image in hand be written and stops before the next one is drawn.
                 if (cancellation)
                     cancellation->stopIfCancelled();
@@ -63,6 +69,7 @@ bool runProfileScan(SurveyState& state, FormView& form, ScanServices& services) 
             },
             &mapsHeadStart);
     });
+    imageFiles.finish();
     announceStep(services, "Writing the report…");
     writeSurveyReport(state, services.settings, services.clock, services.out, &figures);
     if (services.showFigures && services.progress)

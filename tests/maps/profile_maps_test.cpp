@@ -13,11 +13,14 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "geometry/centre_band.h"
 #include "geometry/profile_data.h"
 #include "geometry/profile_fixture.h"
+#include "maps/figure_registry.h"
 #include "maps/profile_maps.h"
+#include "saved_maps_fixture.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "survey_state_fixture.h"
@@ -53,7 +56,7 @@ TEST_F(DrawProfileMaps, SavesFourRgbaImagesWithTheFramesAspect) {
     std::filesystem::create_directories("Acme");
     testing::writeText("Acme/Acme.csv", testing::profileCsv(300, 7));
     std::ostringstream out;
-    drawProfileMaps(testing::stateFor("Acme", "Acme"), out);
+    testing::saveProfileMaps(testing::stateFor("Acme", "Acme"), out);
 
     struct Case {
         const char* file;
@@ -85,9 +88,10 @@ TEST_F(DrawProfileMaps, HandsOverEachFigureAsItsImageFileShowsIt) {
     testing::writeText("Acme/Acme.csv", testing::profileCsv(300, 5));
     std::map<std::string, QImage> handed;
     std::ostringstream out;
-    drawProfileMaps(testing::stateFor("Acme", "Acme"), out, [&](const std::string& file, QImage image) {
-        EXPECT_TRUE(handed.emplace(file, std::move(image)).second) << file << " handed over twice";
-    });
+    testing::saveProfileMaps(
+        testing::stateFor("Acme", "Acme"), out, [&](const std::string& file, QImage image) {
+            EXPECT_TRUE(handed.emplace(file, std::move(image)).second) << file << " handed over twice";
+        });
 
     ASSERT_EQ(handed.size(), 4u);
     for (int i = 1; i <= 4; ++i) {
@@ -104,23 +108,34 @@ TEST_F(DrawProfileMaps, HandsOverEachFigureAsItsImageFileShowsIt) {
     }
 }
 
-// The head start only prepares work: the images, their sizes included, must not change by a byte with it.
-TEST_F(DrawProfileMaps, AHeadStartLeavesTheImagesAsTheyAre) {
-    for (const char* folder : {"plain", "head-start"}) {
+// The head start only prepares work, and the maps may be worked out on any thread: the images, their sizes
+// included, must not change by a byte with either.
+TEST_F(DrawProfileMaps, NeitherAHeadStartNorWorkingOutOnAnotherThreadChangesTheImages) {
+    for (const char* folder : {"plain", "head-start", "other-thread"}) {
         std::filesystem::create_directories(folder);
         testing::writeText(std::filesystem::path(folder) / "Acme.csv", testing::profileCsv(300, 3));
     }
     std::ostringstream out;
-    drawProfileMaps(testing::stateFor("plain", "Acme"), out);
+    testing::saveProfileMaps(testing::stateFor("plain", "Acme"), out);
     discardProfileMaps();
     MapsHeadStart headStart;
-    drawProfileMaps(testing::stateFor("head-start", "Acme"), out, {}, &headStart);
+    testing::saveProfileMaps(testing::stateFor("head-start", "Acme"), out, {}, &headStart);
+    discardProfileMaps();
+
+    const SurveyState otherThread = testing::stateFor("other-thread", "Acme");
+    ProfileMaps maps;
+    std::thread([&] { maps = workOutProfileMaps(otherThread, out); }).join();
+    EXPECT_TRUE(openFigures().empty()) << "working out the maps made figures";
+    MapImageFiles files(CustomerFiles::ofRecord(otherThread).value());
+    drawProfileMaps(std::move(maps), [&](const std::string& file, QImage image) { files.add(file, image); });
+    files.finish();
 
     for (const char* file : {"1.png", "2.png", "3.png", "4.png"}) {
         SCOPED_TRACE(file);
         const std::string plain = readFile(std::filesystem::path("plain") / file);
         ASSERT_FALSE(plain.empty());
         EXPECT_TRUE(readFile(std::filesystem::path("head-start") / file) == plain);
+        EXPECT_TRUE(readFile(std::filesystem::path("other-thread") / file) == plain);
     }
 }
 
@@ -137,7 +152,7 @@ TEST_F(DrawProfileMaps, FiguresCarryTheirTextsAxesAndLine) {
     testing::writeText("Acme/Acme.csv", testing::profileCsv(300, 9));
     std::ostringstream out;
     const SurveyState state = testing::stateFor("Acme", "Acme");
-    drawProfileMaps(state, out);
+    testing::saveProfileMaps(state, out);
     const std::vector<QWidget*> figures = openFigures();
     ASSERT_EQ(figures.size(), 4u);
     for (QWidget* figure : figures)
@@ -184,7 +199,7 @@ TEST_F(DrawProfileMaps, EachFigureWindowIsTitledApartAndNamesTheCustomer) {
     std::filesystem::create_directories("Acme Drilling");
     testing::writeText("Acme Drilling/Acme Drilling.csv", testing::profileCsv(300, 3));
     std::ostringstream out;
-    drawProfileMaps(testing::stateFor("Acme Drilling", "Acme Drilling"), out);
+    testing::saveProfileMaps(testing::stateFor("Acme Drilling", "Acme Drilling"), out);
     std::set<QString> titles;
     for (QWidget* figure : openFigures()) {
         EXPECT_TRUE(figure->windowTitle().contains(QStringLiteral("Acme Drilling")))
@@ -194,24 +209,23 @@ TEST_F(DrawProfileMaps, EachFigureWindowIsTitledApartAndNamesTheCustomer) {
     EXPECT_EQ(titles.size(), 4u) << "two figure windows share a title";
 }
 
-TEST_F(DrawProfileMaps, FailuresLeaveWhatWasDoneBefore) {
+// Every failure of the data comes while the maps are worked out: before any figure or file is made.
+TEST_F(DrawProfileMaps, FailuresOfTheDataComeBeforeAnyFigure) {
     const std::string header = "horizontal,vertical,Res,Latitude,Longitude\r\n";
     struct Case {
         const char* name;
         std::string csv; // empty: no data file
-        std::size_t figures;
         bool listings;
         const char* message;
     };
     const Case cases[] = {
-        {"missing data file", "", 0, false, "cannot read the profile data file"},
-        {"missing column", "horizontal,vertical,Res,Latitude\r\n1,1,5,1\r\n", 0, false,
+        {"missing data file", "", false, "cannot read the profile data file"},
+        {"missing column", "horizontal,vertical,Res,Latitude\r\n1,1,5,1\r\n", false,
          "no column \"Longitude\""},
-        {"header only", header, 3, true, "at least three distinct points"},
-        {"points on one line", header + "1,1,5,1,1\r\n2,1,6,2,1\r\n3,1,7,3,1\r\n", 3, true, "one line"},
-        {"one distinct Res", header + "1,1,5,1,1\r\n2,1,5,2,1\r\n1,2,5,1,2\r\n", 3, true,
-         "two distinct values"},
-        {"Res of zero", header + "1,1,0,1,1\r\n2,1,5,2,1\r\n1,2,6,1,2\r\n", 3, true, "positive values"},
+        {"header only", header, true, "at least three distinct points"},
+        {"points on one line", header + "1,1,5,1,1\r\n2,1,6,2,1\r\n3,1,7,3,1\r\n", true, "one line"},
+        {"one distinct Res", header + "1,1,5,1,1\r\n2,1,5,2,1\r\n1,2,5,1,2\r\n", true, "two distinct values"},
+        {"Res of zero", header + "1,1,0,1,1\r\n2,1,5,2,1\r\n1,2,6,1,2\r\n", true, "positive values"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,16 +234,15 @@ TEST_F(DrawProfileMaps, FailuresLeaveWhatWasDoneBefore) {
             testing::writeText(folder.path() / "Acme.csv", c.csv);
         std::ostringstream out;
         try {
-            drawProfileMaps(testing::stateFor(folder.path().string(), "Acme"), out);
+            workOutProfileMaps(testing::stateFor(folder.path().string(), "Acme"), out);
             ADD_FAILURE() << "no failure";
         } catch (const std::exception& error) {
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
         }
-        EXPECT_EQ(openFigures().size(), c.figures);
+        EXPECT_TRUE(openFigures().empty());
         EXPECT_EQ(out.str().find("Column Res: ") != std::string::npos, c.listings) << out.str();
         for (const char* name : {"1.png", "2.png", "3.png", "4.png"})
             EXPECT_FALSE(std::filesystem::exists(folder.path() / name)) << name;
-        discardProfileMaps();
     }
 }
 
@@ -238,7 +251,7 @@ TEST_F(DrawProfileMaps, AnImageThatCannotBeWrittenKeepsTheOnesBefore) {
     testing::writeText("Acme/Acme.csv", testing::profileCsv(300, 4));
     testing::writeText("Acme/3.png", "from an earlier scan");
     std::ostringstream out;
-    EXPECT_THROW(drawProfileMaps(testing::stateFor("Acme", "Acme"), out), std::runtime_error);
+    EXPECT_THROW(testing::saveProfileMaps(testing::stateFor("Acme", "Acme"), out), std::runtime_error);
     EXPECT_GT(std::filesystem::file_size("Acme/1.png"), 1000u);
     EXPECT_TRUE(std::filesystem::is_directory("Acme/2.png"));
     EXPECT_EQ(std::filesystem::file_size("Acme/3.png"), std::string("from an earlier scan").size());
