@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/file_system.h"
+#include "maps/figure_registry.h"
 #include "scan_test_fixture.h"
 #include "survey/intake.h"
 
@@ -100,6 +101,26 @@ TEST_F(ScanSequence, EmptyCustomerNameReusesTheEarlierCustomer) {
     EXPECT_EQ(state_.latitudeText, "14.0");
     // The customer folder, its lock file and its archive.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), 3);
+}
+
+// What the window thread is handed is the figures alone: the data is read back and the maps worked out
+// before, on the scan's own thread, and the files are finished after.
+TEST_F(ScanSequence, TheWindowThreadIsHandedOnlyTheFigures) {
+    discardProfileMaps(); // what earlier scans of this process left
+    form_.texts = {{Entry::customerName, "Acme"}, {Entry::depthRange, "300"}};
+    int calls = 0;
+    onWindowThread_ = [&](const std::function<void()>& work) {
+        ++calls;
+        EXPECT_NE(out_.str().find("Column Res: "), std::string::npos) << "the data is read back in the call";
+        EXPECT_TRUE(openFigures().empty());
+        work();
+        EXPECT_EQ(openFigures().size(), 4u);
+    };
+    EXPECT_TRUE(scan());
+    EXPECT_EQ(calls, 1);
+    for (const char* file : {"1.png", "2.png", "3.png", "4.png", "Acme.pdf"})
+        EXPECT_GT(fs::file_size(fs::path("Acme") / file), 1000u) << file;
+    discardProfileMaps();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -32,6 +33,7 @@ protected:
         ScanServices services{settings_, wifi_, pause_, random_, clock_, out_, false};
         services.unit = unitLinkSetup(settings_, unit_.address());
         services.unitLink = &unitLink_;
+        services.onWindowThread = onWindowThread_;
         return runProfileScan(state_, form_, services);
     }
     const std::filesystem::path& dir() const { return dir_.path(); }
@@ -48,6 +50,7 @@ protected:
     std::ostringstream out_;
     EmbeddedUnit unit_;
     UnitLinkState unitLink_;
+    std::function<void(const std::function<void()>& work)> onWindowThread_; // empty: in place
 };
 
 } // namespace survey::testing
