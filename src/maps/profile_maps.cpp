@@ -12,8 +12,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/serial_worker.h"
-#include "core/utf8_path.h"
 #include "geometry/centre_band.h"
 #include "geometry/colour_map.h"
 #include "geometry/contour_levels.h"
