@@ -146,9 +146,9 @@ ProfileMaps workOutProfileMaps(const SurveyState& state, std::ostream& out) {
     maps.depthSection =
         filledContours(maskedSection, data.Res, maps.levels, normalisation, depthColourScheme);
     maps.site = filledContours(latLong, data.Res, maps.levels, normalisation, siteColourScheme);
-    // The same points as figure 1's, without its mask: the triangulation is the same too.
     maps.terraceSpans = {axisSpan(data.horizontal), axisSpan(data.vertical),
                          AxisSpan{res.smallest, res.largest}};
+    // The same points as figure 1's, without its mask: the triangulation is the same too.
     maps.terraces = terraceLayers(section, data.Res, maps.levels, res);
     maps.labels = clabels(maps.levels);
     return maps;
