@@ -19,7 +19,6 @@
 #include "app/about_box.h"
 #include "app/action_boundary.h"
 #include "app/figure_placement.h"
-#include "app/form_snapshot.h"
 #include "app/x11_colours.h"
 #include "maps/figure_registry.h"
 
