@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "app/action_boundary.h"
+#include "app/form_snapshot.h"
 #include "maps/figure_registry.h"
 
 namespace survey {
@@ -21,19 +22,36 @@ struct WindowCall {
     std::function<void()> work;
     std::atomic<State> state{queued};
     std::exception_ptr failure;
+
+    void finish() {
+        state = done;
+        state.notify_all();
+    }
+    void awaitEnd() const {
+        for (State now = state.load(); now != done; now = state.load())
+            state.wait(now);
+    }
 };
 
 } // namespace
 
-ActionJob::ActionJob(QObject* home, std::string name, Body body, JobReports reports, std::ostream& console)
+ActionJob::ActionJob(QObject* home, std::string name, FormTexts form, Body body, JobReports reports,
+                     std::ostream& console)
     : home_(home), name_(std::move(name)), body_(std::move(body)), reports_(std::move(reports)),
       console_(console), cancellation_(std::make_shared<Cancellation>()),
-      pause_(*cancellation_, [this](std::chrono::seconds left) {
-          report([countdown = reports_.countdown, left] {
-              if (countdown)
-                  countdown(left);
+      pause_(*cancellation_,
+             [this](std::chrono::seconds left) {
+                 report([countdown = reports_.countdown, left] {
+                     if (countdown)
+                         countdown(left);
+                 });
+             }),
+      form_(std::make_unique<FormSnapshot>(std::move(form), [this](FormSnapshot::Request request) {
+          report([toForm = reports_.form, request = std::move(request)] {
+              if (toForm)
+                  toForm(request);
           });
-      }) {}
+      })) {}
 
 ActionJob::~ActionJob() {
     cancellation_->cancel();
@@ -55,8 +73,12 @@ void ActionJob::report(std::function<void()> call) {
 
 void ActionJob::run() {
     const CancellationScope scope(*cancellation_);
-    JobServices services{*this, pause_, *cancellation_,
-                         [this](const std::function<void()>& work) { onWindowThread(work); }};
+    JobServices services{*this,
+                         pause_,
+                         *cancellation_,
+                         *form_,
+                         [this](const std::function<void()>& work) { onWindowThread(work); },
+                         [this](std::any result) { kept_ = std::move(result); }};
     JobEnd end;
     const std::optional<std::string> failure = runActionReporting(
         name_,
@@ -72,12 +94,16 @@ void ActionJob::run() {
         },
         console_);
     end.failure = failure;
-    if (end.cancelled)
-        end.cancelText = describeCancel_ ? describeCancel_(lastStep_) : name_ + " cancelled";
-    report([ended = reports_.ended, end] {
-        if (ended)
-            ended(end);
-    });
+    end.lastStep = lastStep_;
+    end.result = std::move(kept_);
+    // The cancel is described where the end is heard, from what the job handed over.
+    report(
+        [ended = reports_.ended, describe = describeCancel_, name = name_, end = std::move(end)]() mutable {
+            if (end.cancelled)
+                end.cancelText = describe ? describe(end) : name + " cancelled";
+            if (ended)
+                ended(end);
+        });
 }
 
 void ActionJob::step(const std::string& words) {
@@ -135,7 +161,7 @@ void ActionJob::onWindowThread(const std::function<void()>& work) {
         } catch (...) {
             call->failure = std::current_exception();
         }
-        call->state = WindowCall::done;
+        call->finish();
         cancellation->wake();
     });
     if (cancellation_->waitUntil([&] { return call->state == WindowCall::done; })) {
@@ -143,8 +169,7 @@ void ActionJob::onWindowThread(const std::function<void()>& work) {
         if (call->state.compare_exchange_strong(expected, WindowCall::abandoned))
             throw ActionCancelled();
         // Begun on the window thread: it finishes there, and the stop comes after it.
-        while (call->state != WindowCall::done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        call->awaitEnd();
     }
     if (call->failure)
         std::rethrow_exception(call->failure);
@@ -159,7 +184,7 @@ JobEnd runJobToEnd(const std::string& name, ActionJob::Body body, std::ostream& 
         result = end;
         QCoreApplication::quit();
     };
-    ActionJob job(&home, name, std::move(body), std::move(reports), console);
+    ActionJob job(&home, name, FormTexts{}, std::move(body), std::move(reports), console);
     if (prepare)
         prepare(job);
     job.start();

@@ -18,10 +18,23 @@ ScanServices AppContext::scanServices(std::ostream& out, bool showFigures) {
 }
 
 ScanServices AppContext::scanServices(std::ostream& out, bool showFigures, Pause& pause) {
-    ScanServices services{settings_, *wifi_, pause, random_, clock_, out, showFigures};
-    services.unit = unitLinkSetup(settings_, embeddedUnit_ ? embeddedUnit_->address()
-                                                           : settings_.unitAddress.value_or(std::string()));
-    services.unitLink = &unitLink_;
+    return scanEquipment().services(pause, out, showFigures);
+}
+
+ScanEquipment AppContext::scanEquipment() {
+    return {settings_,
+            *wifi_,
+            random_,
+            clock_,
+            unitLinkSetup(settings_, embeddedUnit_ ? embeddedUnit_->address()
+                                                   : settings_.unitAddress.value_or(std::string())),
+            &unitLink_};
+}
+
+ScanServices ScanEquipment::services(Pause& pause, std::ostream& out, bool showFigures) const {
+    ScanServices services{settings, wifi, pause, random, clock, out, showFigures};
+    services.unit = unit;
+    services.unitLink = unitLink;
     return services;
 }
 

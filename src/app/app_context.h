@@ -11,8 +11,23 @@
 
 namespace survey {
 
+/// What a scan uses besides the survey record and the form: settings, Wi-Fi control, random integers, the
+/// clock and the unit link. A scan's job holds these, never the record.
+struct ScanEquipment {
+    const Settings& settings;
+    WifiControl& wifi;
+    RandomInts& random;
+    const Clock& clock;
+    UnitLinkSetup unit;
+    UnitLinkState* unitLink;
+
+    /// The services of one scan waiting through `pause`, its diagnostic lines on `out`.
+    ScanServices services(Pause& pause, std::ostream& out, bool showFigures) const;
+};
+
 /// Everything one run of the program shares between its actions: settings, the survey record and the
-/// services a scan uses.
+/// services a scan uses. The record belongs to the thread that made the context (the window's): a job
+/// gets a copy and hands back what it changed.
 class AppContext {
 public:
     AppContext(Settings settings, std::optional<std::uint64_t> seed, std::unique_ptr<Pause> pause);
@@ -20,6 +35,10 @@ public:
 
     const Settings& settings() const { return settings_; }
     SurveyState& state() { return state_; }
+    /// Sets every survey value back to its start-up value (the defaults and the settings).
+    void startNewCustomer() { state_ = initialSurveyState(settings_); }
+    /// What a scan uses besides the record.
+    ScanEquipment scanEquipment();
     /// What the last unit check left: the interface, the network to go back to, when the unit answered.
     const UnitLinkState& unitLink() const { return unitLink_; }
     /// The services for a scan that shows its figures (`showFigures`) or only saves them.

@@ -176,18 +176,19 @@ int runHeadlessScan(int argc, char** argv, const CommonOptions& options, std::ma
     const CancelSignals stopSignals;
     const JobEnd end = runJobToEnd(
         "Profile Scan",
-        [&](JobServices& job) {
+        [&, request = scanRequest(*context), equipment = context->scanEquipment()](JobServices& job) {
             if (receiverPosition)
-                takeReceiverPosition(texts, context->settings(), std::cerr);
+                takeReceiverPosition(texts, equipment.settings, std::cerr);
             CommandLineForm form(texts, std::cerr);
-            const ActionOutcome outcome = runScanJob(*context, form, job, std::cout, false);
+            const ActionOutcome outcome = runScanJob(request, equipment, form, job, std::cout, false);
             completed = !outcome.refused;
             return outcome;
         },
         std::cerr,
         [&](ActionJob& job) {
-            job.describeCancelWith([&](const std::string& lastStep) {
-                return scanCancelledText(context->state(), lastStep, started);
+            job.describeCancelWith([&](const JobEnd& jobEnd) {
+                const SurveyState* record = scanRecord(jobEnd);
+                return scanCancelledText(record ? *record : SurveyState{}, jobEnd.lastStep, started);
             });
             stopSignals.cancelOnSignal(job);
         });

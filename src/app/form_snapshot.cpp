@@ -1,26 +1,22 @@
 #include "form_snapshot.h"
 
-#include <QMetaObject>
-
 namespace survey {
 
-FormSnapshot::FormSnapshot(FormView& window, QObject* home) : window_(window), home_(home) {
-    for (const Entry entry : allEntries)
-        texts_[static_cast<std::size_t>(entry)] = window.entryText(entry);
-}
+FormSnapshot::FormSnapshot(FormTexts texts, std::function<void(Request)> toWindow)
+    : texts_(std::move(texts)), toWindow_(std::move(toWindow)) {}
 
 std::string FormSnapshot::entryText(Entry entry) const {
-    return texts_[static_cast<std::size_t>(entry)];
+    return entryOf(texts_, entry);
 }
 
 void FormSnapshot::focusEntry(Entry entry) {
-    QMetaObject::invokeMethod(
-        home_, [&window = window_, entry] { window.focusEntry(entry); }, Qt::QueuedConnection);
+    if (toWindow_)
+        toWindow_([entry](FormView& window) { window.focusEntry(entry); });
 }
 
 void FormSnapshot::showError(const std::string& message) {
-    QMetaObject::invokeMethod(
-        home_, [&window = window_, message] { window.showError(message); }, Qt::QueuedConnection);
+    if (toWindow_)
+        toWindow_([message](FormView& window) { window.showError(message); });
 }
 
 } // namespace survey

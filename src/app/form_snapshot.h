@@ -1,30 +1,28 @@
 #pragma once
 
-#include <QObject>
-
-#include <array>
+#include <functional>
 #include <string>
 
 #include "survey/form_view.h"
 
 namespace survey {
 
-/// The form as a job sees it: the entries' texts taken when the action started, read on any thread, and the
-/// focus moves and messages handed to the window's own view on the window thread.
+/// The form as a job sees it: the entries' texts as shown when the action started, read on any thread;
+/// focus moves and messages become requests that `toWindow` hands to the window's own thread. It holds no
+/// reference to the window.
 class FormSnapshot final : public FormView {
 public:
-    /// Takes the texts from `window` now, on the window thread; `home` is an object of that thread which
-    /// outlives the snapshot's use.
-    FormSnapshot(FormView& window, QObject* home);
+    using Request = std::function<void(FormView& window)>;
+
+    FormSnapshot(FormTexts texts, std::function<void(Request)> toWindow);
 
     std::string entryText(Entry entry) const override;
     void focusEntry(Entry entry) override;
     void showError(const std::string& message) override;
 
 private:
-    FormView& window_;
-    QObject* home_;
-    std::array<std::string, allEntries.size()> texts_;
+    FormTexts texts_;
+    std::function<void(Request)> toWindow_;
 };
 
 } // namespace survey

@@ -19,7 +19,6 @@
 #include "app/about_box.h"
 #include "app/action_boundary.h"
 #include "app/figure_placement.h"
-#include "app/form_snapshot.h"
 #include "app/x11_colours.h"
 #include "maps/figure_registry.h"
 
@@ -80,7 +79,8 @@ QUrl placeSearchUrl(const std::string& mapBase, const QString& place) {
 }
 
 FormWindow::FormWindow(FormActions actions, std::optional<std::string> mapBase, QWidget* parent)
-    : QWidget(parent), actions_(std::move(actions)), mapBase_(std::move(mapBase)) {
+    : QWidget(parent), actions_(std::move(actions)), mapBase_(std::move(mapBase)),
+      jobs_(std::make_unique<JobController>(jobEvents())) {
     setWindowTitle(QStringLiteral("Survey Form"));
     paintBackground(this, x11Colour("light green"));
 
@@ -117,14 +117,7 @@ FormWindow::FormWindow(FormActions actions, std::optional<std::string> mapBase, 
                 addButton("geo", QStringLiteral("Geo-Location "), 12, 2)};
     connect(buttons_[0], &QPushButton::clicked, this, &FormWindow::clear);
     connect(buttons_[1], &QPushButton::clicked, this, &FormWindow::startScan);
-    connect(buttons_[2], &QPushButton::clicked, this, [this] {
-        if (!actions_.sendReport)
-            return;
-        if (ActionJob* job =
-                startJob("Send Report", QStringLiteral("Send Report: preparing the message…"),
-                         [send = actions_.sendReport](JobServices& services) { return send(services); }))
-            job->start();
-    });
+    connect(buttons_[2], &QPushButton::clicked, this, &FormWindow::startSendReport);
     connect(buttons_[3], &QPushButton::clicked, this, [this] {
         runOnTheSpot("Geo-Location", [this] {
             geoPoint();
@@ -231,8 +224,7 @@ void FormWindow::addAboutButton(QLayout& row) {
 
 FormWindow::~FormWindow() {
     // Jobs end before the widgets they report to: each is cancelled and its thread joined.
-    while (!jobs_.empty())
-        jobs_.pop_back();
+    jobs_.reset();
 }
 
 void FormWindow::addStatusRow() {
@@ -289,6 +281,7 @@ void FormWindow::addEntries() {
             field->setEchoMode(QLineEdit::Password);
         if (i < returnHandlers.size())
             connect(field, &QLineEdit::returnPressed, this, returnHandlers[i]);
+        connect(field, &QLineEdit::textChanged, this, [this, field] { showFallback(field); });
         grid_->addWidget(field, static_cast<int>(i) + 1, 1, Qt::AlignCenter);
         entries_[i] = field;
     }
@@ -369,6 +362,10 @@ void FormWindow::clear() {
          {Entry::customerName, Entry::surveyorName, Entry::depthRange, Entry::latitude, Entry::longitude,
           Entry::senderAddress, Entry::recipientAddress, Entry::locationName})
         entry(which)->clear();
+    ++customer_;
+    if (actions_.startNewCustomer)
+        actions_.startNewCustomer();
+    showPlaceholders();
     rememberEntries(false);
 }
 
@@ -385,14 +382,14 @@ void FormWindow::startScan() {
         refuseScanDuringPositionWait();
         return;
     }
-    if (operatorTurn_) {
+    if (jobs_->inOperatorTurn()) {
         const QString customer = QString::fromStdString(currentCustomer_);
         status_->say(
             QStringLiteral("Profile Scan not started: close the map windows of %1 first").arg(customer),
             StatusLine::Look::Failure);
         return;
     }
-    if (!actions_.scan || !jobs_.empty())
+    if (!actions_.scan || jobs_->running())
         return;
     const std::optional<std::string> replaced =
         actions_.customerWithResults ? actions_.customerWithResults(entryText(Entry::customerName))
@@ -424,47 +421,47 @@ void FormWindow::startScan() {
 }
 
 void FormWindow::runScan() {
-    if (!jobs_.empty())
+    if (jobs_->running())
         return;
     if (const std::string typed = entryText(Entry::customerName); !typed.empty())
         currentCustomer_ = typed;
-    // The job reads the entries as they are now; the widgets stay on this thread.
-    auto snapshot = std::make_shared<FormSnapshot>(*this, this);
-    ActionJob* job = startJob(
-        "Profile Scan", QStringLiteral("Profile Scan: checking the form…"),
-        [scan = actions_.scan, snapshot](JobServices& services) { return scan(*snapshot, services); },
-        actions_.describeScanCancel ? actions_.describeScanCancel() : CancelDescription());
-    if (job)
-        job->start();
+    scanJob_ = startJob("Profile Scan", QStringLiteral("Profile Scan: checking the form…"), actions_.scan(),
+                        actions_.describeScanCancel ? actions_.describeScanCancel() : CancelDescription());
+    scanCustomer_ = customer_;
 }
 
-ActionJob* FormWindow::startJob(const std::string& name, const QString& firstWords, ActionJob::Body body,
-                                CancelDescription describeCancel) {
-    if (!jobs_.empty() && !operatorTurn_)
-        return nullptr;
-    JobReports reports;
-    reports.step = [this](const std::string& words) { jobStep(words); };
-    reports.countdown = [this](std::chrono::seconds left) { showCountdown(left); };
-    reports.operatorTurn = [this](const std::string& words) { jobOperatorTurn(words); };
-    reports.resumed = [this] {
-        operatorTurn_ = false;
-        showBusy(true);
+void FormWindow::startSendReport() {
+    if (!actions_.sendReport || jobs_->newestWorking())
+        return;
+    startJob("Send Report", QStringLiteral("Send Report: preparing the message…"), actions_.sendReport());
+}
+
+JobController::Events FormWindow::jobEvents() {
+    JobController::Events events;
+    events.step = [this](JobId, const std::string& words) { jobStep(words); };
+    events.countdown = [this](JobId, std::chrono::seconds left) { showCountdown(left); };
+    events.operatorTurn = [this](JobId, const std::string& words) { jobOperatorTurn(words); };
+    events.resumed = [this](JobId) { showBusy(true); };
+    events.warn = [this](JobId job, const std::string& words) {
+        warnings_[job] << QString::fromStdString(words);
     };
-    reports.warn = [this](const std::string& words) { warnings_ << QString::fromStdString(words); };
-    reports.ended = [this](const JobEnd& end) { jobEnded(end); };
-    auto job = std::make_unique<ActionJob>(this, name, std::move(body), std::move(reports), std::cerr);
-    if (describeCancel)
-        job->describeCancelWith(std::move(describeCancel));
-    ActionJob& started = *job;
+    events.form = [this](JobId, const FormRequest& request) { request(*this); };
+    events.ended = [this](JobId job, const JobEnd& end) { jobEnded(job, end); };
+    return events;
+}
+
+std::optional<JobController::JobId> FormWindow::startJob(const std::string& name, const QString& firstWords,
+                                                         ActionJob::Body body,
+                                                         CancelDescription describeCancel) {
+    if (jobs_->newestWorking())
+        return std::nullopt;
     rememberEntries(false);
-    jobs_.push_back(std::move(job));
-    operatorTurn_ = false;
-    warnings_.clear();
+    const JobId job = jobs_->start(name, formTexts(*this), std::move(body), std::move(describeCancel));
     resetErrorLabel();
     currentStep_.clear();
     sayWorking(firstWords);
     showBusy(true);
-    return &started;
+    return job;
 }
 
 void FormWindow::jobStep(const std::string& words) {
@@ -477,17 +474,21 @@ void FormWindow::jobStep(const std::string& words) {
 void FormWindow::jobOperatorTurn(const std::string& words) {
     currentStep_ = QString::fromStdString(words);
     sayWorking(currentStep_);
-    operatorTurn_ = true;
     showBusy(false);
     placeFigures();
+    if (closeRequested_)
+        closeFigures();
 }
 
-void FormWindow::jobEnded(const JobEnd& end) {
-    // The innermost job is the one that ends: a job started in a scan's figure turn ends before the scan.
-    if (!jobs_.empty())
-        jobs_.pop_back();
-    // Back in the scan's figure turn, if one waits below.
-    operatorTurn_ = !jobs_.empty();
+void FormWindow::jobEnded(JobId job, const JobEnd& end) {
+    // Only the job that ended is gone: another one (Send Report in a scan's figures' turn) runs on.
+    if (job == scanJob_) {
+        scanJob_.reset();
+        if (actions_.scanEnded && scanCustomer_ == customer_)
+            actions_.scanEnded(end);
+    }
+    const QStringList warnings = warnings_[job];
+    warnings_.erase(job);
     currentStep_.clear();
     if (end.cancelled) {
         std::cerr << end.cancelText << std::endl;
@@ -496,14 +497,19 @@ void FormWindow::jobEnded(const JobEnd& end) {
             if (!figure->isVisible())
                 delete figure;
     } else {
-        showOutcome(end.failure, end.outcome.value_or(ActionOutcome{}));
+        showOutcome(end.failure, end.outcome.value_or(ActionOutcome{}), warnings);
     }
-    showBusy(!jobs_.empty() && !operatorTurn_);
+    showBusy(jobs_->newestWorking().has_value());
     showPlaceholders();
-    if (closeRequested_ && jobs_.empty()) {
+    if (closeRequested_ && !jobs_->running()) {
         closeRequested_ = false;
         close();
     }
+}
+
+void FormWindow::closeFigures() {
+    for (QWidget* figure : openFigures())
+        figure->close();
 }
 
 QString FormWindow::withWaitingReports(const QString& text) const {
@@ -515,9 +521,10 @@ QString FormWindow::withWaitingReports(const QString& text) const {
     return text.isEmpty() ? note : text + QStringLiteral(" · ") + note;
 }
 
-void FormWindow::showOutcome(const std::optional<std::string>& failure, const ActionOutcome& outcome) {
+void FormWindow::showOutcome(const std::optional<std::string>& failure, const ActionOutcome& outcome,
+                             const QStringList& warningList) {
     QString warnings;
-    for (const QString& warning : warnings_)
+    for (const QString& warning : warningList)
         warnings += QStringLiteral("\nWarning: ") + warning;
     if (failure)
         status_->say(withWaitingReports(QString::fromStdString(*failure)) + warnings,
@@ -537,10 +544,18 @@ void FormWindow::runOnTheSpot(const std::string& name, const std::function<Actio
 }
 
 void FormWindow::cancelAction() {
-    if (jobs_.empty() || jobs_.back()->cancelRequested())
+    // In a scan's figures' turn nothing of the scan is left to cancel but its archive: the figures close
+    // and the archive is written.
+    const std::optional<JobId> working = jobs_->newestWorking();
+    if (!working) {
+        if (jobs_->inOperatorTurn())
+            closeFigures();
         return;
-    jobs_.back()->cancel();
-    sayWorking(QStringLiteral("Cancelling %1…").arg(QString::fromStdString(jobs_.back()->name())));
+    }
+    if (jobs_->cancelRequested(*working))
+        return;
+    jobs_->cancel(*working);
+    sayWorking(QStringLiteral("Cancelling %1…").arg(QString::fromStdString(jobs_->name(*working))));
 }
 
 void FormWindow::showCountdown(std::chrono::seconds left) {
@@ -564,7 +579,13 @@ void FormWindow::showBusy(bool busy) {
         button->setEnabled(!busy);
     if (gnss_)
         gnss_->setEnabled(!busy && !(positionWait_ && positionWait_->waiting()));
-    cancel_->setVisible(!jobs_.empty());
+    cancel_->setVisible(jobs_->running());
+    cancel_->setText(busy || !jobs_->inOperatorTurn() ? QStringLiteral("Cancel")
+                                                      : QStringLiteral("Close maps"));
+    cancel_->setToolTip(
+        busy || !jobs_->inOperatorTurn()
+            ? QStringLiteral("Stop the running action (Esc)")
+            : QStringLiteral("Close the map windows; the scan goes on to write its archive (Esc)"));
     setCursor(busy ? Qt::BusyCursor : Qt::ArrowCursor);
     if (busy)
         return;
@@ -579,8 +600,30 @@ void FormWindow::showBusy(bool busy) {
 void FormWindow::showPlaceholders() {
     if (!actions_.placeholder)
         return;
-    for (const Entry which : allEntries)
-        entry(which)->setPlaceholderText(QString::fromStdString(actions_.placeholder(which)));
+    for (const Entry which : allEntries) {
+        const EntryHint hint = actions_.placeholder(which);
+        entry(which)->setPlaceholderText(QString::fromStdString(hint.text));
+        entry(which)->setProperty("fallback", hint.fromLastScan);
+        showFallback(entry(which));
+    }
+}
+
+void FormWindow::showFallback(QLineEdit* field) {
+    // An empty entry that a scan fills from the last scan is painted so that no one takes it for empty:
+    // amber with a dark frame, its value in dark text rather than the pale placeholder grey.
+    const bool shown = field->property("fallback").toBool() && field->text().isEmpty();
+    if (shown == field->property("fallbackShown").toBool())
+        return;
+    field->setProperty("fallbackShown", shown);
+    field->setStyleSheet(shown ? QStringLiteral("QLineEdit { background-color: #ffe08a; "
+                                                "border: 2px solid #6b4400; padding: 1px; }")
+                               : QString());
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::PlaceholderText,
+                     shown ? QColor(0x3d, 0x27, 0x00)
+                           : QApplication::palette(field).color(QPalette::PlaceholderText));
+    field->setPalette(palette);
+    field->setToolTip(shown ? QStringLiteral("Empty: the scan uses ") + field->placeholderText() : QString());
 }
 
 void FormWindow::resetErrorLabel() {
@@ -605,12 +648,14 @@ void FormWindow::placeFigures() {
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {
-    if (!jobs_.empty()) {
+    if (jobs_->running()) {
         event->ignore();
         if (!closeRequested_) {
+            // The working jobs stop; a scan in its figures' turn closes its figures and writes its archive.
             closeRequested_ = true;
-            for (const auto& job : jobs_)
-                job->cancel();
+            jobs_->cancelWorking();
+            if (jobs_->inOperatorTurn())
+                closeFigures();
             sayWorking(status_->plainText());
         }
         return;

@@ -20,29 +20,43 @@
 
 #include "app/about_box.h"
 #include "app/action_job.h"
+#include "app/job_controller.h"
 #include "app/site_position_wait.h"
 #include "app/status_line.h"
 #include "survey/form_view.h"
 
 namespace survey {
 
-/// What the form's buttons start beyond the window itself.
+/// What an empty entry shows: the value an action would use for it ("Acme (last scan)") or its format.
+struct EntryHint {
+    std::string text;
+    bool fromLastScan = false; // the value is the last scan's: the entry shows it so that no one misses it
+};
+
+/// What the form's buttons start beyond the window itself. An action is made on the window thread when it
+/// starts: the body it returns holds by value what it uses of the survey record, and reads the form's
+/// texts as shown then through JobServices::form. It runs as a job on a worker thread.
 struct FormActions {
-    /// Profile Scan over a snapshot of the form, run as a job on a worker thread.
-    std::function<ActionOutcome(FormView& form, JobServices& job)> scan;
-    /// Send Report, run as a job on a worker thread.
-    std::function<ActionOutcome(JobServices& job)> sendReport;
-    /// What a cancelled Profile Scan says, from the step it was in; empty says "Profile Scan cancelled".
+    /// Profile Scan.
+    std::function<ActionJob::Body()> scan;
+    /// Hears, on the window thread, how a Profile Scan ended, to keep what it left in the record; not
+    /// called when Clear has started a new customer since the scan started.
+    std::function<void(const JobEnd& end)> scanEnded;
+    /// Send Report.
+    std::function<ActionJob::Body()> sendReport;
+    /// What a cancelled Profile Scan says, from how it ended; empty says "Profile Scan cancelled".
     std::function<CancelDescription()> describeScanCancel;
+    /// Clear: every survey value back to its start-up value, so that nothing of one customer reaches the
+    /// next.
+    std::function<void()> startNewCustomer;
     /// Asks the desktop to open an address (Geo-Location's web map, a result folder); false when nothing
     /// could be started for it.
     std::function<bool(const QUrl&)> openUrl;
     /// The customer whose files a Profile Scan with this Customer Name entry would replace; nothing when it
     /// would replace none. The window asks before such a scan.
     std::function<std::optional<std::string>(const std::string& customerEntry)> customerWithResults;
-    /// The placeholder text of an empty entry: the value a scan would use for it ("Acme (last scan)") or
-    /// its format. Looked at when the form opens and after each action.
-    std::function<std::string(Entry entry)> placeholder;
+    /// What an empty entry shows. Looked at when the form opens, after each action and after Clear.
+    std::function<EntryHint(Entry entry)> placeholder;
     /// Use GNSS position: the wait for the receiver's position. Without it the form has no such button.
     SitePositionWaitFactory sitePosition;
     /// How many reports wait in the outbox (e.g. "2 reports waiting in the outbox"), or nothing when none
@@ -66,8 +80,11 @@ struct FormActions {
 /// (Ctrl+G) fills Latitude and Longitude from it while the form stays live; Profile Scan is refused until
 /// that wait has ended. Profile Scan and Send Report run as jobs on a worker thread: meanwhile the form keeps
 /// painting, its entries and buttons are disabled, the status line names the step, and Cancel (or Esc) stops
-/// the job. While a scan shows its figures the form is live again, but a second Profile Scan is refused until
-/// they are closed. A request to close the form cancels the running action and closes when it has ended.
+/// the job. While a scan shows its figures the form is live again (Send Report may run then), a second
+/// Profile Scan is refused until they are closed, and Cancel (or Esc) closes them: the scan goes on to its
+/// archive. A request to close the form cancels the working action, closes the figures and closes when
+/// every job has ended. An empty entry whose value a scan would take from the last scan shows that value
+/// in a marked look.
 class FormWindow final : public QWidget, public FormView {
 public:
     /// `mapBase` is the web map service's scheme and host; without it Geo-Location reports a failure.
@@ -79,14 +96,16 @@ public:
     void showError(const std::string& message) override;
 
     /// Whether an action's job is running (the figures' turn of a scan included).
-    bool actionRunning() const { return !jobs_.empty(); }
-    /// Asks the running action to stop; nothing happens when none runs.
+    bool actionRunning() const { return jobs_->running(); }
+    /// Asks the working action to stop; in a scan's figures' turn with nothing else working, closes the
+    /// figures instead. Nothing happens when no action runs.
     void cancelAction();
 
     QLineEdit* entry(Entry entry) const;
     StatusLine* statusLine() const { return status_; }
 
-    /// Empties eight entries and forgets the remembered ones; Pass Code keeps its text.
+    /// Starts a new customer: empties eight entries (Pass Code keeps its text), forgets the remembered ones
+    /// and sets every survey value back to its start-up value.
     void clear();
     /// Opens the About box.
     void showAbout();
@@ -117,22 +136,28 @@ private:
     void addEntries();
     QPushButton* addButton(const char* objectName, const QString& text, int row, int column);
 
-    /// Makes a button's action a job, not yet started, with the form disabled until the job ends or hands
-    /// the operator their turn; null while another action runs.
-    ActionJob* startJob(const std::string& name, const QString& firstWords, ActionJob::Body body,
-                        CancelDescription describeCancel = {});
+    using JobId = JobController::JobId;
+    /// Starts a button's action as a job over the form's texts, with the form disabled until the job ends
+    /// or hands the operator their turn; nothing while another action is working.
+    std::optional<JobId> startJob(const std::string& name, const QString& firstWords, ActionJob::Body body,
+                                  CancelDescription describeCancel = {});
+    JobController::Events jobEvents();
     void startScan();
     void runScan();
+    void startSendReport();
     void jobStep(const std::string& words);
     void jobOperatorTurn(const std::string& words);
-    void jobEnded(const JobEnd& end);
-    void showOutcome(const std::optional<std::string>& failure, const ActionOutcome& outcome);
+    void jobEnded(JobId job, const JobEnd& end);
+    void closeFigures();
+    void showOutcome(const std::optional<std::string>& failure, const ActionOutcome& outcome,
+                     const QStringList& warnings = {});
     void runOnTheSpot(const std::string& name, const std::function<ActionOutcome()>& action);
     void sayWorking(const QString& text);
     void showCountdown(std::chrono::seconds left);
     void showBusy(bool busy);
     void resetErrorLabel();
     void showPlaceholders();
+    void showFallback(QLineEdit* field);
     void placeFigures();
     void addStatusRow();
     void addAboutButton(QLayout& row);
@@ -157,14 +182,15 @@ private:
     std::unique_ptr<SitePositionWait> positionWait_;
     QString positionWords_; // what the position wait last put on the status line
     QPushButton* cancel_ = nullptr;
-    std::vector<std::unique_ptr<ActionJob>>
-        jobs_;                          // running jobs; an action started in a scan's figure turn last
-    bool operatorTurn_ = false;         // the innermost job waits for its figure windows
+    std::unique_ptr<JobController> jobs_;
+    std::optional<JobId> scanJob_;      // the running Profile Scan
+    unsigned customer_ = 0;             // counts Clear: the customer whose work the form holds
+    unsigned scanCustomer_ = 0;         // the customer the running scan started for
     std::optional<Entry> pendingFocus_; // a focus move asked for while the entries were disabled
     QPointer<QWidget> focusBeforeBusy_; // where the focus was when the form was disabled
     QString currentStep_;
-    QStringList warnings_;        // of the running action, shown after its outcome
-    std::string currentCustomer_; // the Customer Name entry when the last scan started
+    std::map<JobId, QStringList> warnings_; // of each running action, shown after its outcome
+    std::string currentCustomer_;           // the Customer Name entry when the last scan started
     bool closeRequested_ = false;
 };
 

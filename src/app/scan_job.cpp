@@ -1,5 +1,6 @@
 #include "scan_job.h"
 
+#include <any>
 #include <iostream>
 #include <system_error>
 #include <vector>
@@ -19,13 +20,44 @@ std::string answerNote(const UnitLinkState& link) {
     return link.answeredAfter ? "; " + unitAnsweredText(*link.answeredAfter) : std::string();
 }
 
-ActionOutcome finishedOutcome(const SurveyState& state, const UnitLinkState& link) {
+// "; not from the form: Latitude 12.918249 (default), Location Name Site A (last scan)" for the values the
+// scan used that were not typed; empty when every one was.
+std::string valuesNotTyped(const FormView& form, const SurveyState& used, const SurveyState& startUp) {
+    struct Used {
+        Entry entry;
+        const char* label;
+        std::optional<std::string> value;
+        std::optional<std::string> start;
+    };
+    const std::vector<Used> values{
+        {Entry::customerName, "Customer Name", used.customer, startUp.customer},
+        {Entry::surveyorName, "Surveyor Name", used.surveyor, startUp.surveyor},
+        {Entry::latitude, "Latitude", used.latitudeText, startUp.latitudeText},
+        {Entry::longitude, "Longitude", used.longitudeText, startUp.longitudeText},
+        {Entry::locationName, "Location Name", used.locationName, startUp.locationName},
+    };
+    std::vector<std::string> named;
+    for (const Used& value : values)
+        if (form.entryText(value.entry).empty() && value.value)
+            named.push_back(std::string(value.label) + " " + *value.value +
+                            (value.value == value.start ? " (default)" : " (last scan)"));
+    if (named.empty())
+        return {};
+    std::string text = "; not from the form: ";
+    for (std::size_t i = 0; i < named.size(); ++i)
+        text += (i > 0 ? ", " : "") + named[i];
+    return text;
+}
+
+ActionOutcome finishedOutcome(const SurveyState& state, const UnitLinkState* link,
+                              const std::string& notTyped) {
     const CustomerFiles files =
         CustomerFiles::ofRecord(state).value_or(CustomerFiles(state.customer.value_or(std::string())));
     const std::string folder = utf8FromPath(std::filesystem::absolute(files.folder()));
     return {"Profile Scan of " + files.customer() +
                 " finished: " + std::to_string(files.folderOutputNames().size()) + " files in " + folder +
-                ", and the archive " + files.archiveName() + " beside it" + answerNote(link),
+                ", and the archive " + files.archiveName() + " beside it" +
+                (link ? answerNote(*link) : std::string()) + notTyped,
             folder, false, folder + "/" + files.reportName()};
 }
 
@@ -75,17 +107,33 @@ std::string joinedNames(const std::vector<std::string>& names) {
 
 } // namespace
 
-ActionOutcome runScanJob(AppContext& context, FormView& form, JobServices& job, std::ostream& out,
-                         bool showFigures) {
-    ScanServices services = context.scanServices(out, showFigures, job.pause);
+ScanRequest scanRequest(AppContext& context) {
+    return {context.state(), initialSurveyState(context.settings())};
+}
+
+const SurveyState* scanRecord(const JobEnd& end) {
+    return std::any_cast<SurveyState>(&end.result);
+}
+
+ActionOutcome runScanJob(const ScanRequest& request, const ScanEquipment& equipment, FormView& form,
+                         JobServices& job, std::ostream& out, bool showFigures) {
+    ScanServices services = equipment.services(job.pause, out, showFigures);
     services.progress = &job.progress;
     services.onWindowThread = job.onWindowThread;
     services.warnings = &std::cerr;
     services.notices = &std::cerr;
     QuietOnceCancelled quiet(form, job.cancellation);
-    if (!runProfileScan(context.state(), quiet, services))
-        return ActionOutcome{"Profile Scan stopped: every entry of the form is empty", {}, true, {}};
-    return finishedOutcome(context.state(), context.unitLink());
+    SurveyState record = request.record;
+    try {
+        const bool ran = runProfileScan(record, quiet, services);
+        job.keep(record);
+        if (!ran)
+            return ActionOutcome{"Profile Scan stopped: every entry of the form is empty", {}, true, {}};
+    } catch (...) {
+        job.keep(record);
+        throw;
+    }
+    return finishedOutcome(record, equipment.unitLink, valuesNotTyped(form, record, request.startUp));
 }
 
 std::string scanCancelledText(const SurveyState& state, const std::string& lastStep,
@@ -101,9 +149,11 @@ std::string scanCancelledText(const SurveyState& state, const std::string& lastS
                 written.push_back(name);
         }
     }
-    const std::string left =
-        written.empty() ? "nothing was written"
-                        : joinedNames(written) + (written.size() == 1 ? " was" : " were") + " written";
+    // Once anything is written, the archive that a cancel left out is named.
+    const std::string left = written.empty()
+                                 ? "nothing was written"
+                                 : joinedNames(written) + (written.size() == 1 ? " was" : " were") +
+                                       " written, but no archive " + CustomerFiles(customer).archiveName();
     return "Profile Scan of " + customer + " cancelled " + whileDoing(lastStep) + "; " + left;
 }
 

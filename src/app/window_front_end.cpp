@@ -21,15 +21,17 @@ namespace {
 
 // What an empty entry stands for: the value the scan would use, marked with where it comes from, or the
 // format the entry takes. The pass code is never shown.
-std::string entryPlaceholder(Entry entry, const SurveyState& now, const SurveyState& atStart) {
+EntryHint entryPlaceholder(Entry entry, const SurveyState& now, const SurveyState& atStart) {
     auto kept = [](const std::optional<std::string>& value, const std::optional<std::string>& start,
                    const char* otherwise) {
         if (!value)
-            return std::string(otherwise);
-        return *value + (value == start ? " (settings)" : " (last scan)");
+            return EntryHint{otherwise};
+        if (value == start)
+            return EntryHint{*value + " (settings)"};
+        return EntryHint{*value + " (last scan)", true};
     };
     auto changed = [](const std::string& value, const std::string& start, const char* format) {
-        return value == start ? std::string(format) : value + " (last scan)";
+        return value == start ? EntryHint{format} : EntryHint{value + " (last scan)", true};
     };
     switch (entry) {
     case Entry::customerName:
@@ -46,13 +48,70 @@ std::string entryPlaceholder(Entry entry, const SurveyState& now, const SurveySt
     case Entry::senderAddress:
         return kept(now.sender, atStart.sender, "e.g. crew@example.com");
     case Entry::passCode:
-        return now.passCode ? "kept from the last scan or secrets.ini" : "the mail password";
+        return now.passCode == atStart.passCode
+                   ? EntryHint{now.passCode ? "kept in secrets.ini" : "the mail password"}
+                   : EntryHint{"kept from the last scan", true};
     case Entry::recipientAddress:
         return kept(now.recipient, atStart.recipient, "e.g. office@example.com");
     case Entry::locationName:
         return changed(now.locationName, atStart.locationName, "place name for the report's titles");
     }
     return {};
+}
+
+// The mail values Send Report uses: a filled From Email id, Pass Code or To Email id as typed; an empty
+// one the record's value (the last scan's, or the setting).
+SurveyState mailValues(SurveyState record, const FormView& form) {
+    auto take = [&form](Entry entry, std::optional<std::string>& value) {
+        if (std::string typed = form.entryText(entry); !typed.empty())
+            value = std::move(typed);
+    };
+    take(Entry::senderAddress, record.sender);
+    take(Entry::passCode, record.passCode);
+    take(Entry::recipientAddress, record.recipient);
+    return record;
+}
+
+// The report Send Report mails: that of the customer named in Customer Name when it exists, else the last
+// scan's, else profile.pdf in the working folder.
+std::filesystem::path reportOfTheForm(const SurveyState& record, const FormView& form) {
+    if (const std::string typed = form.entryText(Entry::customerName); !typed.empty()) {
+        const std::filesystem::path report = CustomerFiles(typed).report();
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(report, ec)))
+            return report;
+    }
+    return reportToMail(record);
+}
+
+std::string waitingSentText(std::size_t sent) {
+    return std::to_string(sent) + (sent == 1 ? " waiting report" : " waiting reports") +
+           " sent from the outbox";
+}
+
+// Send Report over the record's values as they stood when it started and the form as shown then.
+ActionOutcome sendReportOfTheForm(const SurveyState& record, const Settings& settings, JobServices& job) {
+    const SurveyState mail = mailValues(record, job.form);
+    const std::filesystem::path report = reportOfTheForm(record, job.form);
+    const std::string name = utf8FromPath(report);
+    const std::string to = mail.recipient.value_or(std::string());
+    Outbox outbox(Outbox::userOutbox());
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(report, ec)) && outbox.waiting() > 0) {
+        // Nothing to send now, but what waits goes out.
+        job.progress.step("Sending the reports waiting in the outbox (connecting…)");
+        const std::size_t sent = sendWaitingReports(mail, settings, outbox);
+        return ActionOutcome{
+            waitingSentText(sent) + "; no report found to send (no " + name + ")", {}, false, {}};
+    }
+    job.progress.step("Sending " + name + " to " + to + " (connecting…)");
+    const SendReportOutcome outcome = sendReport(mail, settings, report, outbox);
+    std::string text = "Report " + name + " sent to " + to;
+    if (outcome.reportWasWaiting)
+        text += " (the copy that waited in the outbox)";
+    if (const std::size_t others = outcome.sentFromOutbox - (outcome.reportWasWaiting ? 1 : 0); others > 0)
+        text += ", after " + std::to_string(others) + " from the outbox";
+    return ActionOutcome{text, {}, false, {}};
 }
 
 // A folder that cannot be read counts as none waiting: the note is a reminder, and Send Report itself
@@ -86,27 +145,31 @@ std::optional<std::string> installedUserGuide() {
 std::unique_ptr<FormWindow> createFormWindow(AppContext& context, std::ostream& out,
                                              std::function<bool(const QUrl&)> openUrl) {
     FormActions actions;
-    actions.scan = [&context, &out](FormView& form, JobServices& job) {
-        return runScanJob(context, form, job, out, true);
+    // Each action starts from values: a copy of the record as it stands now and the form's texts (in the
+    // job's form); a scan's record comes back with its end and is kept here, on the window thread.
+    actions.scan = [&context, &out] {
+        return ActionJob::Body(
+            [request = scanRequest(context), equipment = context.scanEquipment(), &out](JobServices& job) {
+                return runScanJob(request, equipment, job.form, job, out, true);
+            });
     };
-    actions.describeScanCancel = [&context] {
+    actions.scanEnded = [&context](const JobEnd& end) {
+        if (const SurveyState* record = scanRecord(end))
+            context.state() = *record;
+    };
+    actions.describeScanCancel = [] {
         const auto started = std::filesystem::file_time_type::clock::now() - std::chrono::milliseconds(50);
-        return CancelDescription([&context, started](const std::string& lastStep) {
-            return scanCancelledText(context.state(), lastStep, started);
+        return CancelDescription([started](const JobEnd& end) {
+            const SurveyState* record = scanRecord(end);
+            return scanCancelledText(record ? *record : SurveyState{}, end.lastStep, started);
         });
     };
-    actions.sendReport = [&context](JobServices& job) {
-        const std::string to = context.state().recipient.value_or(std::string());
-        const std::filesystem::path report = reportToMail(context.state());
-        const std::string name = utf8FromPath(report);
-        job.progress.step("Sending " + name + " to " + to + " (connecting…)");
-        Outbox outbox(Outbox::userOutbox());
-        const SendReportOutcome outcome = sendReport(context.state(), context.settings(), report, outbox);
-        std::string text = "Report " + name + " sent to " + to;
-        if (outcome.sentFromOutbox > 0)
-            text += ", after " + std::to_string(outcome.sentFromOutbox) + " from the outbox";
-        return ActionOutcome{text, {}, false, {}};
+    actions.sendReport = [&context] {
+        return ActionJob::Body([record = context.state(), &settings = context.settings()](JobServices& job) {
+            return sendReportOfTheForm(record, settings, job);
+        });
     };
+    actions.startNewCustomer = [&context] { context.startNewCustomer(); };
     actions.customerWithResults = [&context](const std::string& typed) -> std::optional<std::string> {
         const std::string customer = typed.empty() ? context.state().customer.value_or(std::string()) : typed;
         if (customer.empty())

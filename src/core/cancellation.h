@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <stop_token>
 
 namespace survey {
 
@@ -17,9 +19,12 @@ public:
 };
 
 /// The operator's request to stop one running action, shared between the thread that asks and the thread
-/// that runs the action. The running side looks at it where it may stop, or waits on it.
+/// that runs the action: a std::stop_source with the waits an action needs. The running side looks at it
+/// where it may stop, or waits on it.
 class Cancellation {
 public:
+    /// The token of this cancellation, for what takes a std::stop_token.
+    std::stop_token token() const { return source_.get_token(); }
     /// Asks the action to stop; wakes every wait on this cancellation.
     void cancel();
     /// True once cancel has been called.
@@ -40,10 +45,12 @@ public:
     void withdrawStop(std::intptr_t key);
 
 private:
+    using Stop = std::stop_callback<std::function<void()>>;
+
+    std::stop_source source_;
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    bool cancelled_ = false;
-    std::map<std::intptr_t, std::function<void()>> stops_;
+    std::condition_variable_any changed_;
+    std::map<std::intptr_t, std::unique_ptr<Stop>> stops_;
 };
 
 /// Makes `cancellation` the one of the calling thread while it lives, so that what runs deep inside an

@@ -1,6 +1,7 @@
 #include "report_sending.h"
 
 #include <optional>
+#include <string_view>
 
 #include "core/utf8_path.h"
 
@@ -37,6 +38,28 @@ std::size_t sendWaiting(const Settings& settings, const std::optional<std::strin
     return sent;
 }
 
+// The attachment part of a report message, from its Content-Disposition header to the boundary after its
+// Base64 text: the same text for the same file name and content, whatever the message's date and boundary.
+std::string_view attachmentPart(std::string_view message) {
+    const std::size_t start = message.find("Content-Disposition: attachment");
+    if (start == std::string_view::npos)
+        return {};
+    return message.substr(start, message.find("\r\n--", start) - start);
+}
+
+// Whether `mail` waits in `outbox` already: a waiting mail to the same recipient with the same attachment.
+bool waitsAlready(const ReportMail& mail, const Outbox& outbox) {
+    const std::string_view attachment = attachmentPart(mail.message);
+    if (attachment.empty())
+        return false;
+    for (const std::filesystem::path& file : outbox.waitingFiles()) {
+        const ReportMail waiting = outbox.read(file);
+        if (waiting.recipient == mail.recipient && attachmentPart(waiting.message) == attachment)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 ReportKept::ReportKept(const std::string& reason, std::size_t waiting)
@@ -51,13 +74,16 @@ SendReportOutcome sendReport(const SurveyState& state, const Settings& settings,
     const ReportMail mail = prepareReportMail(state, settings, report);
     const ExclusiveLock lock = takeOutbox(outbox);
     SendReportOutcome outcome;
+    // A report that waits already goes out once, as the waiting one, and is not kept a second time.
+    outcome.reportWasWaiting = waitsAlready(mail, outbox);
     try {
         outcome.sentFromOutbox = sendWaiting(settings, state.passCode, outbox);
-        deliverReportMail(mail, settings, state.passCode);
+        if (!outcome.reportWasWaiting)
+            deliverReportMail(mail, settings, state.passCode);
     } catch (const MailError& error) {
         if (!error.temporary())
             throw;
-        throw ReportKept(error.what(), outbox.keep(mail));
+        throw ReportKept(error.what(), outcome.reportWasWaiting ? outbox.waiting() : outbox.keep(mail));
     }
     return outcome;
 }

@@ -26,10 +26,13 @@ private:
 /// How a Send Report ended when it ended well.
 struct SendReportOutcome {
     std::size_t sentFromOutbox = 0; // waiting reports that went out first
+    bool reportWasWaiting = false;  // the report itself waited in the outbox and went out as one of them
 };
 
 /// Send Report: first the reports waiting in `outbox`, oldest first, each removed only once the server has
-/// accepted its data; then the mail of `report` (see prepareReportMail). The server and the password
+/// accepted its data; then the mail of `report` (see prepareReportMail), unless the same report (same
+/// attachment name and content, same recipient) waited among them: it goes out once and is never kept twice.
+/// The server and the password
 /// (`state.passCode`) are those of now for every report; sender, recipient and attachment of a waiting one
 /// those of the moment it was kept. Everything is checked before any connection.
 /// A failure that may pass keeps the report (and leaves what waits) in the outbox and throws ReportKept. A

@@ -26,4 +26,11 @@ std::string_view entryName(Entry entry) {
     return "";
 }
 
+FormTexts formTexts(const FormView& form) {
+    FormTexts texts;
+    for (const Entry entry : allEntries)
+        texts[static_cast<std::size_t>(entry)] = form.entryText(entry);
+    return texts;
+}
+
 } // namespace survey

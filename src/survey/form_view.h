@@ -24,6 +24,9 @@ inline constexpr std::array<Entry, 9> allEntries{
     Entry::senderAddress, Entry::passCode,     Entry::recipientAddress, Entry::locationName,
 };
 
+/// The nine entries' texts, in row order.
+using FormTexts = std::array<std::string, allEntries.size()>;
+
 /// The widget name of an entry, e.g. "customerName".
 std::string_view entryName(Entry entry);
 
@@ -38,5 +41,13 @@ public:
     /// Shows a message to the operator in the error style.
     virtual void showError(const std::string& message) = 0;
 };
+
+/// The texts of every entry of `form`, as it shows them now.
+FormTexts formTexts(const FormView& form);
+
+/// The text of `entry` among `texts`.
+inline const std::string& entryOf(const FormTexts& texts, Entry entry) {
+    return texts[static_cast<std::size_t>(entry)];
+}
 
 } // namespace survey

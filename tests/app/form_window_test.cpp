@@ -28,6 +28,7 @@
 #include "app/form_window.h"
 #include "app/window_state.h"
 #include "core/settings.h"
+#include "job_bodies.h"
 #include "maps/figure_registry.h"
 #include "support/environment_value.h"
 #include "support/temp_dir.h"
@@ -38,11 +39,11 @@ namespace {
 class FormWindowTest : public ::testing::Test {
 protected:
     FormWindowTest() {
-        actions_.scan = [this](FormView& form, JobServices&) {
+        actions_.scan = testing::formJob([this](FormView& form, JobServices&) {
             ++scans_;
             form.showError("Fill the form above to Proceed");
             return ActionOutcome{"Profile Scan stopped: every entry of the form is empty", {}, true, {}};
-        };
+        });
         actions_.openUrl = [this](const QUrl& url) {
             opened_.push_back(url);
             return browserStarts_;
@@ -367,14 +368,14 @@ TEST_F(FormWindowTest, OnASmallScreenTheFormScrollsAndNothingIsCut) {
 
 TEST_F(FormWindowTest, DuringAnActionTheFormIsDisabledAndPaintsAndCancelEndsTheWaitAtOnce) {
     std::atomic<bool> waiting{false};
-    actions_.scan = [&](FormView& form, JobServices& job) {
+    actions_.scan = testing::formJob([&](FormView& form, JobServices& job) {
         ++scans_;
         job.progress.step("Waiting for the unit");
         waiting = true;
         job.pause.wait(std::chrono::seconds(30));
         form.showError("never shown: the wait ends by the cancel");
         return ActionOutcome{"done", {}, false, {}};
-    };
+    });
     window_ = std::make_unique<FormWindow>(actions_, "https://maps.example.com");
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
@@ -412,11 +413,11 @@ TEST_F(FormWindowTest, DuringAnActionTheFormIsDisabledAndPaintsAndCancelEndsTheW
 
 TEST_F(FormWindowTest, ACloseDuringAnActionCancelsItAndClosesWhenItHasEnded) {
     std::atomic<bool> waiting{false};
-    actions_.sendReport = [&](JobServices& job) {
+    actions_.sendReport = testing::plainJob([&](JobServices& job) {
         waiting = true;
         job.pause.wait(std::chrono::seconds(30));
         return ActionOutcome{"Report sent", {}, false, {}};
-    };
+    });
     window_ = std::make_unique<FormWindow>(actions_, "https://maps.example.com");
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
@@ -440,13 +441,13 @@ TEST_F(FormWindowTest, OutcomesShowInTheStatusLine) {
                                    "https://maps.example.com/maps/place/");
     EXPECT_EQ(status->look(), StatusLine::Look::Failure);
 
-    actions_.sendReport = [](JobServices&) {
+    actions_.sendReport = testing::plainJob([](JobServices&) {
         return ActionOutcome{"Report sent to office@example.com", {}, false, {}};
-    };
-    actions_.scan = [](FormView&, JobServices&) {
+    });
+    actions_.scan = testing::formJob([](FormView&, JobServices&) {
         return ActionOutcome{"Profile Scan of Acme finished", std::string("/surveys/Acme"), false,
                              std::string("/surveys/Acme/Acme.pdf")};
-    };
+    });
     window_ = std::make_unique<FormWindow>(actions_, "https://maps.example.com");
     status = window_->statusLine();
     clickAndWait("email");
@@ -467,13 +468,15 @@ TEST_F(FormWindowTest, OutcomesShowInTheStatusLine) {
 // the next action starts without it.
 TEST_F(FormWindowTest, WarningsFollowTheOutcome) {
     bool fail = false;
-    actions_.scan = [&fail](FormView&, JobServices& job) {
+    actions_.scan = testing::formJob([&fail](FormView&, JobServices& job) {
         job.progress.warn("the Wi-Fi could not go back to Home: refused");
         if (fail)
             throw std::runtime_error("the unit did not answer");
         return ActionOutcome{"Profile Scan of Acme finished", {}, false, {}};
-    };
-    actions_.sendReport = [](JobServices&) { return ActionOutcome{"Report sent", {}, false, {}}; };
+    });
+    actions_.sendReport = testing::plainJob([](JobServices&) {
+        return ActionOutcome{"Report sent", {}, false, {}};
+    });
     window_ = std::make_unique<FormWindow>(actions_, "https://maps.example.com");
     StatusLine* status = window_->statusLine();
     clickAndWait("scan");
@@ -507,8 +510,8 @@ TEST_F(FormWindowTest, EntriesAreNamedByTheirLabelsAndButtonsWithoutPadding) {
 TEST_F(FormWindowTest, EmptyEntriesShowWhatTheScanWouldUse) {
     actions_.placeholder = [this](Entry entry) {
         return entry == Entry::customerName && scans_ > 0
-                   ? std::string("Acme (last scan)")
-                   : std::string("format of ") + entryName(entry).data();
+                   ? EntryHint{"Acme (last scan)", true}
+                   : EntryHint{std::string("format of ") + entryName(entry).data()};
     };
     window_ = std::make_unique<FormWindow>(actions_, "https://maps.example.com");
     window_->show();

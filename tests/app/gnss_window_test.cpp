@@ -17,6 +17,7 @@
 #include "app/gnss_position_action.h"
 #include "app/site_position.h"
 #include "core/number_parsing.h"
+#include "job_bodies.h"
 #include "support/fake_position_source.h"
 #include "support/gps_fake.h"
 
@@ -31,10 +32,10 @@ using testing::ReceiverEpochs;
 class GnssButtonTest : public ::testing::Test {
 protected:
     GnssButtonTest() {
-        actions_.scan = [this](FormView&, JobServices&) {
+        actions_.scan = testing::formJob([this](FormView&, JobServices&) {
             ++scans_;
             return ActionOutcome{"Profile Scan finished", {}, false, {}};
-        };
+        });
     }
 
     /// The form, its "Use GNSS position" waiting on the receiver that `settings` names.

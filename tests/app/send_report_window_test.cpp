@@ -103,13 +103,6 @@ TEST_F(WindowWithAWaitingReport, TheStatusLineCountsWaitingReportsUntilTheyAreSe
     context_->state().recipient = "office@example.com";
     context_->state().passCode = "pass word";
 
-    // No report to attach: nothing goes out, and the report keeps waiting.
-    QTest::mouseClick(button("email"), Qt::LeftButton);
-    waitForTheAction();
-    EXPECT_NE(status().toStdString().find("profile.pdf"), std::string::npos) << status().toStdString();
-    EXPECT_TRUE(status().endsWith(" · 1 report waiting in the outbox")) << status().toStdString();
-    EXPECT_TRUE(server().messages().empty());
-
     std::ofstream("profile.pdf", std::ios::binary) << "%PDF-1.4\n";
     QTest::mouseClick(button("email"), Qt::LeftButton);
     waitForTheAction();

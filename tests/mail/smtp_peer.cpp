@@ -97,6 +97,8 @@ SmtpPeer::SmtpPeer(const PeerOptions& options) {
         arguments << "--implicit-tls";
     if (options.stallAfterData)
         arguments << "--stall-after-data";
+    if (options.mailDelayMs > 0)
+        arguments << QString::fromStdString("--mail-delay-ms=" + std::to_string(options.mailDelayMs));
     if (options.starttls || options.implicitTls) {
         const TestCertificates& certificates = testCertificates();
         const auto& cert = options.trustedCertificate ? certificates.serverCert : certificates.rogueCert;

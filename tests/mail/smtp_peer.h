@@ -36,6 +36,7 @@ struct PeerOptions {
     bool silent = false;                             // accept connections and never answer
     bool implicitTls = false;                        // TLS from the first byte, no STARTTLS
     bool stallAfterData = false;                     // take the message and never answer it
+    int mailDelayMs = 0;                             // how long MAIL FROM waits for its answer
     long sizeLimit = 0;                              // the SIZE announced and enforced; 0: the default
     int port = 0;                                    // 0: any free port
 };

@@ -38,14 +38,16 @@ def parse_options():
     parser.add_argument("--size", type=int, default=0, help="the SIZE limit to announce and enforce")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--stall-after-data", action="store_true", help="take the data and never answer it")
+    parser.add_argument("--mail-delay-ms", type=int, default=0, help="wait this long before answering MAIL FROM")
     return parser.parse_args()
 
 
 class Recorder:
-    def __init__(self, folder, replies, stall=False):
+    def __init__(self, folder, replies, stall=False, mail_delay_ms=0):
         self.folder = folder
         self.replies = replies
         self.stall = stall
+        self.mail_delay_ms = mail_delay_ms
         self.messages = 0
 
     def note(self, line):
@@ -56,6 +58,8 @@ class Recorder:
         return self.replies.get("AUTH", MISSING)
 
     async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        if self.mail_delay_ms:
+            await asyncio.sleep(self.mail_delay_ms / 1000)
         if "MAIL" in self.replies:
             return self.replies["MAIL"]
         envelope.mail_from = address
@@ -177,7 +181,9 @@ def tls_context(options):
 async def serve(options):
     loop = asyncio.get_running_loop()
     replies = dict(reply.split("=", 1) for reply in options.reply)
-    recorder = (NoAuthRecorder if options.no_auth else Recorder)(options.folder, replies, options.stall_after_data)
+    recorder = (NoAuthRecorder if options.no_auth else Recorder)(
+        options.folder, replies, options.stall_after_data, options.mail_delay_ms
+    )
     context = tls_context(options)
     starttls = context is not None and not options.implicit_tls
     advertised = [m for m in options.mechanisms.split(",") if m]

@@ -1,0 +1,46 @@
+// The window's jobs by identity: the end of one names it and touches no other.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "app/job_controller.h"
+
+namespace survey {
+namespace {
+
+using namespace std::chrono_literals;
+using JobId = JobController::JobId;
+
+TEST(JobController, AnEarlierJobsEndNamesItAndLeavesALaterOneRunning) {
+    std::vector<std::pair<JobId, bool>> ended; // the job, and whether it was cancelled
+    JobController::Events events;
+    events.ended = [&ended](JobId job, const JobEnd& end) { ended.emplace_back(job, end.cancelled); };
+    auto controller = std::make_unique<JobController>(std::move(events));
+
+    const JobId first = controller->start("First", {}, [](JobServices& job) {
+        job.pause.wait(100ms);
+        return ActionOutcome{"first done", {}, false, {}};
+    });
+    const JobId second = controller->start("Second", {}, [](JobServices& job) {
+        job.pause.wait(30s);
+        return ActionOutcome{"second done", {}, false, {}};
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), std::size_t{1}, 5000);
+    EXPECT_EQ(ended[0], std::make_pair(first, false));
+    EXPECT_TRUE(controller->running());
+    EXPECT_EQ(controller->newestWorking(), second);
+    EXPECT_FALSE(controller->cancelRequested(second));
+
+    // Going away, the controller cancels what still runs and waits for it; no end is heard after it.
+    controller.reset();
+    QTest::qWait(50);
+    EXPECT_EQ(ended.size(), 1u);
+}
+
+} // namespace
+} // namespace survey
