@@ -14,10 +14,10 @@
 
 #include "core/bounded_file.h"
 #include "core/curl_session.h"
+#include "core/mail_server_address.h"
 #include "core/mailbox.h"
 #include "core/utf8_path.h"
 #include "mail/greeting_name.h"
-#include "mail/mail_server_address.h"
 #include "mail/pdf_attachment.h"
 #include "mail/smtp_transcript.h"
 #include "survey/customer_files.h"

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/mail_server_address.h"
 #include "core/mailbox.h"
-#include "mail/mail_server_address.h"
 #include "mail/report_mail.h"
 #include "smtp_peer.h"
 #include "support/temp_dir.h"
