@@ -61,6 +61,33 @@ TEST_F(SendReportCommand, SendsWithConfiguredValuesAndOverrides) {
               std::string::npos);
 }
 
+// The settings file's smtps:// server goes through the settings reader to a server that speaks TLS from
+// the first byte.
+TEST(SendReportOverImplicitTls, AnSmtpsServerFromTheSettingsFileGetsTheReport) {
+    testing::TempDir work;
+    testing::PeerOptions options;
+    options.implicitTls = true;
+    const SmtpPeer peer(options);
+    std::ofstream(work.path() / "profile.pdf", std::ios::binary) << "%PDF-1.3\n%%EOF\n";
+    std::ofstream(work.path() / "settings.ini")
+        << "[unit]\nbackend=simulated\n[links]\nmap_base=https://maps.example.com\n"
+           "maker_url=https://www.example.com\n[mail]\nserver=smtps://127.0.0.1:"
+        << peer.port() << "\nsender=" << SmtpPeer::user
+        << "\nrecipient=desk@example.com\nca_file=" << testing::testCertificates().ca.string() << "\n";
+    std::ofstream(work.path() / "secrets.ini") << "[mail]\npassword=" << SmtpPeer::password << "\n";
+    std::filesystem::permissions(work.path() / "secrets.ini", std::filesystem::perms::owner_read);
+
+    const ProgramRun run = sendReport(work.path(), {"--settings", "settings.ini"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto events = peer.events();
+    EXPECT_EQ(std::find(events.begin(), events.end(), "STARTTLS"), events.end())
+        << ::testing::PrintToString(events);
+    EXPECT_NE(std::find(events.begin(), events.end(), "AUTH-OK"), events.end())
+        << ::testing::PrintToString(events);
+    ASSERT_EQ(peer.messages().size(), 1u);
+    EXPECT_NE(peer.messages()[0].find("filename= profile.pdf"), std::string::npos);
+}
+
 TEST_F(SendReportCommand, LogsInAsMailUserWhenSet) {
     std::ofstream(work_.path() / "settings.ini", std::ios::app) << "user=" << SmtpPeer::user << "\n";
     const ProgramRun run =
