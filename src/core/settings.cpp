@@ -23,7 +23,7 @@ namespace {
 
 constexpr double shortestProbeSeconds = 1;
 constexpr double longestProbeSeconds = 600;
-constexpr std::int64_t largestAttachmentMb = 1024;
+constexpr auto largestAttachmentMb = static_cast<std::int64_t>(largestAttachmentLimit >> 20);
 
 /// The values of one settings or secrets file, checked against the keys that file may hold.
 class IniValues {

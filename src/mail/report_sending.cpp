@@ -1,6 +1,8 @@
 #include "report_sending.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/utf8_path.h"
 
@@ -16,25 +18,49 @@ ExclusiveLock takeOutbox(Outbox& outbox) {
     return std::move(*lock);
 }
 
-// Sends the waiting reports in order. Returns how many went out; throws at the first that does not.
-std::size_t sendWaiting(const Settings& settings, const std::optional<std::string>& password,
-                        Outbox& outbox) {
+/// What sending the waiting reports came to, when nothing stopped it.
+struct WaitingSent {
     std::size_t sent = 0;
-    for (const std::filesystem::path& file : outbox.waitingFiles()) {
-        const ReportMail mail = outbox.read(file);
+    std::string refusals; // the reports the server refused for good, set aside; empty when none
+};
+
+// Sends the waiting reports in order, each opened (and its size checked) before the first connection.
+// One that the server refuses for good is set aside and the others still go; any other failure stops the
+// send and is thrown, with `outcome` telling what came before it.
+void sendWaiting(const Settings& settings, const std::optional<std::string>& password, Outbox& outbox,
+                 WaitingSent& outcome) {
+    std::vector<WaitingReport> waiting;
+    for (const std::filesystem::path& file : outbox.waitingFiles())
+        waiting.push_back(outbox.open(file));
+    for (WaitingReport& report : waiting) {
         try {
-            deliverReportMail(mail, settings, password);
+            deliverMessage(report.sender(), report.recipient(), report, settings, password);
         } catch (const MailError& error) {
             if (!error.messageRefused())
                 throw;
-            outbox.remove(file);
-            throw MailError("the waiting report " + utf8FromPath(file.filename()) + " to " + mail.recipient +
-                            " was refused for good and left the outbox: " + error.what());
+            const std::filesystem::path aside = outbox.setAside(report.file());
+            outcome.refusals += (outcome.refusals.empty() ? "" : "; ") + std::string("the waiting report ") +
+                                utf8FromPath(report.file().filename()) + " to " + report.recipient() +
+                                " was refused for good and was moved to " + utf8FromPath(aside) + ": " +
+                                error.what();
+            continue;
         }
-        outbox.remove(file);
-        ++sent;
+        outbox.remove(report.file());
+        ++outcome.sent;
     }
-    return sent;
+}
+
+// `text` after what the waiting reports came to, when one was refused.
+std::string afterRefusals(const WaitingSent& waiting, const std::string& text) {
+    return waiting.refusals.empty() ? text : waiting.refusals + "; " + text;
+}
+
+// A lasting failure, with the refused waiting reports told before it.
+[[noreturn]] void throwLasting(const MailError& error, const WaitingSent& waiting) {
+    if (waiting.refusals.empty())
+        throw error;
+    throw MailError(afterRefusals(waiting, error.what()),
+                    error.messageRefused() ? MailError::Kind::MessageRefused : MailError::Kind::Lasting);
 }
 
 } // namespace
@@ -50,15 +76,20 @@ SendReportOutcome sendReport(const SurveyState& state, const Settings& settings,
     checkDeliverySettings(settings, state.passCode);
     const ReportMail mail = prepareReportMail(state, settings, report);
     const ExclusiveLock lock = takeOutbox(outbox);
-    SendReportOutcome outcome;
+    WaitingSent waiting;
     try {
-        outcome.sentFromOutbox = sendWaiting(settings, state.passCode, outbox);
+        sendWaiting(settings, state.passCode, outbox, waiting);
         deliverReportMail(mail, settings, state.passCode);
     } catch (const MailError& error) {
         if (!error.temporary())
-            throw;
-        throw ReportKept(error.what(), outbox.keep(mail));
+            throwLasting(error, waiting);
+        throw ReportKept(afterRefusals(waiting, error.what()), outbox.keep(mail));
     }
+    if (!waiting.refusals.empty())
+        throw MailError(afterRefusals(waiting, "the report " + utf8FromPath(report.filename()) +
+                                                   " was sent to " + mail.recipient));
+    SendReportOutcome outcome;
+    outcome.sentFromOutbox = waiting.sent;
     return outcome;
 }
 
@@ -67,13 +98,17 @@ std::size_t sendWaitingReports(const SurveyState& state, const Settings& setting
         return 0;
     checkDeliverySettings(settings, state.passCode);
     const ExclusiveLock lock = takeOutbox(outbox);
+    WaitingSent waiting;
     try {
-        return sendWaiting(settings, state.passCode, outbox);
+        sendWaiting(settings, state.passCode, outbox, waiting);
     } catch (const MailError& error) {
         if (!error.temporary())
-            throw;
-        throw ReportKept(error.what(), outbox.waiting());
+            throwLasting(error, waiting);
+        throw ReportKept(afterRefusals(waiting, error.what()), outbox.waiting());
     }
+    if (!waiting.refusals.empty())
+        throw MailError(afterRefusals(waiting, std::to_string(waiting.sent) + " waiting report(s) sent"));
+    return waiting.sent;
 }
 
 std::string waitingReportsText(std::size_t waiting) {
