@@ -1,6 +1,11 @@
 // The gpsd client against a real gpsd, fed by gpsfake with NMEA logs written here.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <stop_token>
 #include <thread>
@@ -115,6 +120,36 @@ TEST(GpsdPositionSource, RefusesWhatTheRuleDoesNotAcceptUntilTheWaitEnds) {
         EXPECT_GE(took, 2s);
         EXPECT_LT(took, 3500ms) << "the wait limit was not kept";
     }
+}
+
+// What libgps holds of a line is bounded; a peer that never ends one is told apart from one that closed.
+TEST(GpsdPositionSource, AStreamWithoutLineEndsIsAClearErrorAtTheBound) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::jthread endless([listener] {
+        const int client = ::accept(listener, nullptr, nullptr);
+        const std::string bytes(1 << 16, 'x');
+        // 10 MB at most, without a line end; the writes fail once the reader has gone.
+        for (int sent = 0; client >= 0 && sent < 160; ++sent)
+            if (::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0)
+                break;
+        if (client >= 0)
+            ::close(client);
+    });
+    const std::string where = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    GpsdPositionSource source = sourceFor(where, 20s);
+    const auto [failure, took] = failureOf(source);
+    EXPECT_EQ(failure,
+              "gpsd on " + where + " sends no line ends: more than a report can hold came without one");
+    EXPECT_LT(took, 5s);
+    ::shutdown(listener, SHUT_RDWR);
+    ::close(listener);
 }
 
 TEST(GpsdPositionSource, GpsdNotRunningIsAClearErrorAtOnce) {
