@@ -125,8 +125,12 @@ SiteFix GpsdPositionSource::waitForFix(std::stop_token stop) {
                 lastRefusal = std::move(why);
             continue;
         }
-        if (*report.time > *firstEpoch)
+        // The time stamp only tells the epochs apart; it is never compared with another, so a receiver
+        // whose stamp jumps, forward or back, cannot hold off the fixes that follow.
+        if (*report.time != *firstEpoch)
             return siteFixOf(report, satellites, computerTime);
+        lastRefusal = "gpsd delivered only the first epoch since connecting (time-stamped " +
+                      fixTimeText(*firstEpoch) + "), which is only watched";
     }
     if (!lastRefusal && devices == 0)
         lastRefusal = "gpsd has no receiver attached";
