@@ -1,6 +1,7 @@
 #include "report_sending.h"
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,17 +22,26 @@ ExclusiveLock takeOutbox(Outbox& outbox) {
 /// What sending the waiting reports came to, when nothing stopped it.
 struct WaitingSent {
     std::size_t sent = 0;
-    std::string refusals; // the reports the server refused for good, set aside; empty when none
+    // The waiting reports that did not go: refused for good and set aside, or files that cannot be sent and
+    // stay where they are for the user to move; empty when none.
+    std::string refusals;
+
+    void note(const std::string& text) { refusals += (refusals.empty() ? "" : "; ") + text; }
 };
 
-// Sends the waiting reports in order, each opened (and its size checked) before the first connection.
-// One that the server refuses for good is set aside and the others still go; any other failure stops the
-// send and is thrown, with `outcome` telling what came before it.
+// Sends the waiting reports in order, each opened (and its size checked) before the first connection. A
+// file that cannot be sent, and a report that the server refuses for good (set aside), are noted and the
+// others still go; any other failure stops the send and is thrown, with `outcome` telling what came before.
 void sendWaiting(const Settings& settings, const std::optional<std::string>& password, Outbox& outbox,
                  WaitingSent& outcome) {
     std::vector<WaitingReport> waiting;
-    for (const std::filesystem::path& file : outbox.waitingFiles())
-        waiting.push_back(outbox.open(file));
+    for (const std::filesystem::path& file : outbox.waitingFiles()) {
+        try {
+            waiting.push_back(outbox.open(file));
+        } catch (const std::runtime_error& unusable) {
+            outcome.note(unusable.what());
+        }
+    }
     for (WaitingReport& report : waiting) {
         try {
             deliverMessage(report.sender(), report.recipient(), report, settings, password);
@@ -39,10 +49,9 @@ void sendWaiting(const Settings& settings, const std::optional<std::string>& pas
             if (!error.messageRefused())
                 throw;
             const std::filesystem::path aside = outbox.setAside(report.file());
-            outcome.refusals += (outcome.refusals.empty() ? "" : "; ") + std::string("the waiting report ") +
-                                utf8FromPath(report.file().filename()) + " to " + report.recipient() +
-                                " was refused for good and was moved to " + utf8FromPath(aside) + ": " +
-                                error.what();
+            outcome.note("the waiting report " + utf8FromPath(report.file().filename()) + " to " +
+                         report.recipient() + " was refused for good and was moved to " +
+                         utf8FromPath(aside) + ": " + error.what());
             continue;
         }
         outbox.remove(report.file());

@@ -32,7 +32,8 @@ struct SendReportOutcome {
 /// accepted its data; then the mail of `report` (see prepareReportMail). The server and the password
 /// (`state.passCode`) are those of now for every report; sender, recipient and attachment of a waiting one
 /// those of the moment it was kept. Everything is checked before any connection, every waiting report too:
-/// one larger than largestWaitingReport, or not written by the outbox, is refused by name, unread.
+/// one larger than largestWaitingReport, or not written by the outbox, is not sent and stays, unread; the
+/// others and the report go on, and the send then throws MailError naming it.
 /// A failure that may pass keeps the report (and leaves what waits) in the outbox and throws ReportKept. A
 /// lasting failure throws MailError and keeps nothing new. A waiting report whose sender, recipient or
 /// message the server refused for good is set aside in the outbox's refused folder and the others and the

@@ -368,8 +368,8 @@ TEST_F(SendReportCommand, AWaitingReportRefusedForGoodIsSetAsideAndTheNewOneStil
     EXPECT_EQ(std::filesystem::status(aside.parent_path()).permissions(), std::filesystem::perms::owner_all);
 }
 
-// A file in the outbox larger than any report mail the program keeps is named and never read: the run
-// gets an address space far below its size.
+// A file in the outbox larger than any report mail the program keeps is named and never read (the run gets
+// an address space far below its size), and the report of now still goes.
 TEST_F(SendReportCommand, AWaitingFileLargerThanAnyReportIsRefusedUnread) {
     const std::filesystem::path outbox = outboxOf(work_.path());
     std::filesystem::create_directories(outbox);
@@ -399,8 +399,12 @@ TEST_F(SendReportCommand, AWaitingFileLargerThanAnyReportIsRefusedUnread) {
                        "mail this program keeps ("),
               std::string::npos)
         << err;
-    EXPECT_NE(err.find("it was not read: move it out of the outbox"), std::string::npos) << err;
-    EXPECT_TRUE(peer_.events().empty()) << ::testing::PrintToString(peer_.events());
+    EXPECT_NE(err.find("it was not read: move it out of the outbox; the report profile.pdf was sent to "
+                       "desk@example.com"),
+              std::string::npos)
+        << err;
+    ASSERT_EQ(peer_.messages().size(), 1u);
+    EXPECT_NE(peer_.messages()[0].find("filename= profile.pdf"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(huge));
 }
 
