@@ -144,6 +144,18 @@ int runWindow(int argc, char** argv, const CommonOptions& options) {
     return status;
 }
 
+// The status of a subcommand once its standard output is flushed: a write there that failed (a full disk,
+// a closed pipe) makes a successful run fail, since its output is lost or incomplete.
+int statusWithOutputChecked(int status) {
+    std::cout.flush();
+    const bool written = std::cout.good() && std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+    if (written)
+        return status;
+    std::cerr << "survey-form: standard output could not be written; what it shows is incomplete"
+              << std::endl;
+    return status == 0 ? 1 : status;
+}
+
 // Ends the process with `status` once the standard streams are flushed. For the end of a headless scan: its
 // files are complete, flushed and renamed into place and the customer lock is released by then, and
 // tearing down the Qt application and the libraries writes nothing but costs several milliseconds.
@@ -198,7 +210,7 @@ int runHeadlessScan(int argc, char** argv, const CommonOptions& options, std::ma
         status = stopSignals.exitStatus();
     }
     runtimeFolder.reset();
-    exitWithoutTeardown(status);
+    exitWithoutTeardown(statusWithOutputChecked(status));
 }
 
 struct SendReportOptions {
@@ -255,7 +267,7 @@ int runHeadlessSendReport(int argc, char** argv, const SendReportOptions& option
             }
         },
         std::cerr);
-    return status;
+    return statusWithOutputChecked(status);
 }
 
 int runHeadlessPosition(int argc, char** argv, const std::optional<std::filesystem::path>& settingsFile) {
@@ -267,8 +279,7 @@ int runHeadlessPosition(int argc, char** argv, const std::optional<std::filesyst
             printReceiverFix(settings, std::cout);
         },
         std::cerr);
-    std::cout.flush();
-    return found ? 0 : 1;
+    return statusWithOutputChecked(found ? 0 : 1);
 }
 
 } // namespace
@@ -363,7 +374,7 @@ int runProgram(int argc, char** argv) {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         const int status = cli.exit(error);
-        return status == 0 ? 0 : 2;
+        return status == 0 ? statusWithOutputChecked(0) : 2;
     }
 
     if (scan->parsed()) {

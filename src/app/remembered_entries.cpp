@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <system_error>
 
+#include "core/bounded_file.h"
 #include "core/file_system.h"
 #include "core/ini_text.h"
+#include "core/settings.h"
 #include "core/user_folders.h"
 #include "core/utf8_path.h"
 
@@ -23,11 +25,9 @@ std::filesystem::path rememberedEntriesFile() {
 std::map<Entry, std::string> readRememberedEntries(const std::filesystem::path& file) {
     std::map<Entry, std::string> texts;
     try {
-        InputFile input(file);
-        std::string bytes;
-        char buffer[4096];
-        while (const std::size_t got = input.read(buffer, sizeof buffer))
-            bytes.append(buffer, got);
+        // Under the bound of the settings files: the form writes a few lines here, and anything larger is not
+        // its file.
+        const std::string bytes = readBoundedFile(file, settingsFileLimit).bytes;
         const std::map<std::string, std::string> values = parseIniText(bytes, utf8FromPath(file));
         for (const Entry entry : rememberedEntries)
             if (const auto found = values.find(std::string(section) + "/" + std::string(entryName(entry)));

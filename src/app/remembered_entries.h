@@ -17,8 +17,8 @@ inline constexpr std::array<Entry, 4> rememberedEntries{Entry::surveyorName, Ent
 /// Where the form keeps them: survey-form/entries.ini in the user's state folder.
 std::filesystem::path rememberedEntriesFile();
 
-/// The texts kept in `file`, by entry; only the remembered entries, and none when the file is missing or
-/// cannot be read as the form writes it.
+/// The texts kept in `file`, by entry; only the remembered entries, and none when the file is missing, is
+/// larger than a settings file may be (settingsFileLimit), or cannot be read as the form writes it.
 std::map<Entry, std::string> readRememberedEntries(const std::filesystem::path& file);
 
 /// Keeps the texts of the remembered entries in `file` (an empty or missing text keeps nothing for its

@@ -1,5 +1,7 @@
 #include "window_state.h"
 
+#include "core/bounded_file.h"
+#include "core/settings.h"
 #include "core/utf8_path.h"
 
 #include <QSettings>
@@ -33,9 +35,13 @@ std::filesystem::path windowStateFile() {
 }
 
 void restoreFormGeometry(QWidget& form, const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error))
+    // Only a regular file within the bound of the settings files is handed to QSettings, which would read
+    // anything whole.
+    try {
+        static_cast<void>(readBoundedFile(file, settingsFileLimit));
+    } catch (const FileReadError&) {
         return;
+    }
     const QSettings state(qPath(file), QSettings::IniFormat);
     form.restoreGeometry(state.value(geometryKey).toByteArray());
 }

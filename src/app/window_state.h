@@ -11,7 +11,8 @@ namespace survey {
 /// ($HOME/.local/state when that is unset or not an absolute path). Never the operator's settings file.
 std::filesystem::path windowStateFile();
 
-/// Gives `form` the size and place kept in `file`; without a usable file the form keeps its own.
+/// Gives `form` the size and place kept in `file`; without a usable file (missing, not a regular file, or
+/// larger than settingsFileLimit) the form keeps its own.
 void restoreFormGeometry(QWidget& form, const std::filesystem::path& file);
 
 /// Keeps the form's size and place in `file`, creating its folder; a failure is only noted on `console`.

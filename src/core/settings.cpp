@@ -11,6 +11,7 @@
 #include "core/mailbox.h"
 #include "host_port.h"
 #include "ini_text.h"
+#include "mail_server_address.h"
 #include "number_parsing.h"
 #include "owner_only_file.h"
 #include "user_folders.h"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr double shortestProbeSeconds = 1;
 constexpr double longestProbeSeconds = 600;
-constexpr std::int64_t largestAttachmentMb = 1024;
+constexpr auto largestAttachmentMb = static_cast<std::int64_t>(largestAttachmentLimit >> 20);
 
 /// The values of one settings or secrets file, checked against the keys that file may hold.
 class IniValues {
@@ -156,6 +157,21 @@ public:
         return value;
     }
 
+    /// The value as a mail server, by the rules of parseMailServer: the same reading the mail takes.
+    std::optional<std::string> mailServer(const std::string& key) const {
+        auto value = text(key);
+        if (!value)
+            return std::nullopt;
+        try {
+            static_cast<void>(readMailServer(*value));
+        } catch (const HostPortError& error) {
+            refuse(key, "the value '" + *value +
+                            "' is not host[:port] or smtps://host[:port] with a port from 1 to 65535: " +
+                            error.what());
+        }
+        return value;
+    }
+
     /// The value as one mailbox, such as name@example.org.
     std::optional<std::string> mailbox(const std::string& key) const {
         auto value = text(key);
@@ -253,7 +269,7 @@ const auto settingKeys = std::to_array<SettingKey>({
          s.makerUrl = ini.httpAddress(key);
      }},
     {"mail/server", false,
-     [](const IniValues& ini, const std::string& key, Settings& s) { s.mailServer = ini.hostAndPort(key); }},
+     [](const IniValues& ini, const std::string& key, Settings& s) { s.mailServer = ini.mailServer(key); }},
     {"mail/sender", false,
      [](const IniValues& ini, const std::string& key, Settings& s) { s.mailSender = ini.mailbox(key); }},
     {"mail/recipient", false,

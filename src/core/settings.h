@@ -65,6 +65,9 @@ struct Settings {
     double gnssMaxErrorM = 50;                 // gnss/max_error_m, 1 to 10000: largest horizontal error taken
 };
 
+/// The largest report that mail/max_attachment_mb can allow, in bytes (1024 MiB).
+inline constexpr std::uintmax_t largestAttachmentLimit = std::uintmax_t{1024} << 20;
+
 /// The largest settings or secrets file that is read, in bytes.
 inline constexpr std::uintmax_t settingsFileLimit = 64 * 1024;
 

@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/mailbox.h"
+#include "core/settings.h"
 #include "core/user_folders.h"
 #include "core/utf8_path.h"
 
@@ -40,19 +41,23 @@ std::string fileName(unsigned long sequence) {
     return std::string(kPrefix) + digits + std::string(kSuffix);
 }
 
-std::string readWhole(const std::filesystem::path& file) {
-    InputFile input(file);
-    std::string bytes;
-    bytes.resize(static_cast<std::size_t>(input.info().size));
+// The envelope is two address lines and "DATA"; a mailbox is at most a few hundred bytes.
+constexpr std::size_t kEnvelopeLimit = 4096;
+
+// The headers, the text part and the boundaries of a report message, with a long file name, take a few
+// kilobytes; this is far above them.
+constexpr std::uintmax_t kHeaderRoom = 64 * 1024;
+
+// Reads up to `size` bytes, fewer only at the end of the file.
+std::size_t readUpTo(InputFile& input, char* buffer, std::size_t size) {
     std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const std::size_t n = input.read(bytes.data() + filled, bytes.size() - filled);
+    while (filled < size) {
+        const std::size_t n = input.read(buffer + filled, size - filled);
         if (n == 0)
             break;
         filled += n;
     }
-    bytes.resize(filled);
-    return bytes;
+    return filled;
 }
 
 // One envelope line "<prefix>address>\r\n" at `at`; moves `at` past it.
@@ -69,7 +74,71 @@ std::optional<std::string> envelopeAddress(std::string_view text, std::string_vi
     return address;
 }
 
+[[noreturn]] void refuseAsForeign(const std::filesystem::path& file) {
+    throw EnvironmentError("the waiting report " + utf8FromPath(file) +
+                           " is not a report mail of this program; move it out of the outbox");
+}
+
+// Makes `folder` a real folder of the user's, readable by the user only.
+void makePrivate(const std::filesystem::path& folder, const std::string& description) {
+    ensureOwnFolder(folder, description);
+    std::error_code ec;
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, ec);
+    if (ec)
+        throw EnvironmentError("cannot make " + description + " private: " + ec.message());
+}
+
 } // namespace
+
+std::uintmax_t largestWaitingReport() {
+    const std::uintmax_t base64Lines = (largestAttachmentLimit + 56) / 57; // 57 bytes to a line of 76
+    return kEnvelopeLimit + kHeaderRoom + base64Lines * 78;
+}
+
+WaitingReport::WaitingReport(std::filesystem::path file)
+    : file_(std::move(file)), input_(std::make_unique<InputFile>(file_)) {
+    const std::uintmax_t fileSize = input_->info().size;
+    if (fileSize > largestWaitingReport())
+        throw EnvironmentError(
+            "the waiting report " + utf8FromPath(file_) + " is " + std::to_string(fileSize) +
+            " bytes, more than the largest report mail this program keeps (" +
+            std::to_string(largestWaitingReport()) + " bytes); it was not read: move it out of the outbox");
+    std::string head(kEnvelopeLimit, '\0');
+    head.resize(readUpTo(*input_, head.data(), head.size()));
+    std::size_t at = 0;
+    const auto sender = envelopeAddress(head, kSenderLine, at);
+    const auto recipient = sender ? envelopeAddress(head, kRecipientLine, at) : std::nullopt;
+    if (!recipient || std::string_view(head).substr(at, kDataLine.size()) != kDataLine)
+        refuseAsForeign(file_);
+    sender_ = *sender;
+    recipient_ = *recipient;
+    messageStart_ = at + kDataLine.size();
+    messageSize_ = fileSize - messageStart_;
+    input_.reset(); // opened again for each connection, so that many waiting reports hold no files open
+}
+
+void WaitingReport::restart() {
+    // Opened afresh, so that every connection reads the message from its first byte.
+    input_ = std::make_unique<InputFile>(file_);
+    char skipped[kEnvelopeLimit];
+    if (input_->info().size != messageStart_ + messageSize_ ||
+        readUpTo(*input_, skipped, static_cast<std::size_t>(messageStart_)) != messageStart_)
+        throw EnvironmentError("the waiting report " + utf8FromPath(file_) + " changed while it was sent");
+    messageRead_ = 0;
+}
+
+std::size_t WaitingReport::read(char* buffer, std::size_t size) {
+    if (!input_)
+        restart();
+    const auto left = static_cast<std::size_t>(std::min<std::uintmax_t>(size, messageSize_ - messageRead_));
+    const std::size_t n = readUpTo(*input_, buffer, left);
+    if (n < left)
+        throw EnvironmentError("the waiting report " + utf8FromPath(file_) +
+                               " ended early while it was sent");
+    messageRead_ += n;
+    return n;
+}
 
 std::filesystem::path Outbox::userOutbox() {
     return userStateRoot() / "survey-form" / "outbox";
@@ -100,12 +169,27 @@ void Outbox::makePrivateFolder() const {
     if (ec)
         throw EnvironmentError("cannot create the folder of the outbox " +
                                utf8FromPath(folder_.parent_path()) + ": " + ec.message());
-    ensureOwnFolder(folder_, "the outbox " + utf8FromPath(folder_));
-    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace, ec);
+    makePrivate(folder_, "the outbox " + utf8FromPath(folder_));
+}
+
+std::filesystem::path Outbox::refusedFolder() const {
+    return folder_.parent_path() / "refused";
+}
+
+std::filesystem::path Outbox::setAside(const std::filesystem::path& file) {
+    const std::filesystem::path folder = refusedFolder();
+    makePrivate(folder, "the folder of refused reports " + utf8FromPath(folder));
+    const std::string name = utf8FromPath(file.filename());
+    const std::string stem = name.substr(0, name.size() - kSuffix.size());
+    std::filesystem::path target = folder / file.filename();
+    std::error_code ec;
+    for (int copy = 2; std::filesystem::exists(std::filesystem::symlink_status(target, ec)); ++copy)
+        target = folder / pathFromUtf8(stem + "-" + std::to_string(copy) + std::string(kSuffix));
+    std::filesystem::rename(file, target, ec);
     if (ec)
-        throw EnvironmentError("cannot make the outbox " + utf8FromPath(folder_) +
-                               " private: " + ec.message());
+        throw EnvironmentError("cannot move the refused report " + utf8FromPath(file) + " to " +
+                               utf8FromPath(folder) + ": " + ec.message());
+    return target;
 }
 
 std::size_t Outbox::keep(const ReportMail& mail) {
@@ -123,19 +207,8 @@ std::size_t Outbox::keep(const ReportMail& mail) {
     return files.size() + 1;
 }
 
-ReportMail Outbox::read(const std::filesystem::path& file) const {
-    const std::string text = readWhole(file);
-    std::size_t at = 0;
-    ReportMail mail;
-    const auto sender = envelopeAddress(text, kSenderLine, at);
-    const auto recipient = sender ? envelopeAddress(text, kRecipientLine, at) : std::nullopt;
-    if (!recipient || std::string_view(text).substr(at, kDataLine.size()) != kDataLine)
-        throw EnvironmentError("the waiting report " + utf8FromPath(file) +
-                               " is not a report mail of this program; move it out of the outbox");
-    mail.sender = *sender;
-    mail.recipient = *recipient;
-    mail.message = text.substr(at + kDataLine.size());
-    return mail;
+WaitingReport Outbox::open(const std::filesystem::path& file) const {
+    return WaitingReport(file);
 }
 
 void Outbox::remove(const std::filesystem::path& file) {

@@ -14,10 +14,10 @@
 
 #include "core/bounded_file.h"
 #include "core/curl_session.h"
+#include "core/mail_server_address.h"
 #include "core/mailbox.h"
 #include "core/utf8_path.h"
 #include "mail/greeting_name.h"
-#include "mail/mail_server_address.h"
 #include "mail/pdf_attachment.h"
 #include "mail/smtp_transcript.h"
 #include "survey/customer_files.h"
@@ -89,12 +89,12 @@ void refuseUnlessMailbox(const std::string& address, const char* what) {
                     " is not a single mailbox such as name@example.org: " + *fault + "; nothing was sent");
 }
 
-DeliveryValues deliveryValues(const ReportMail& mail, const Settings& settings,
+DeliveryValues deliveryValues(const std::string& sender, const Settings& settings,
                               const std::optional<std::string>& password) {
     DeliveryValues values;
     values.server = parseMailServer(required(
         settings.mailServer, "the mail server is not configured: set mail/server in the settings file"));
-    values.user = settings.mailUser.value_or(mail.sender);
+    values.user = settings.mailUser.value_or(sender);
     values.password = required(
         password, "no mail password: fill in Pass Code and run a scan, or set mail/password in secrets.ini");
     values.caFile = settings.mailCaFile;
@@ -148,12 +148,30 @@ std::string systemRoots(CURL* easy) {
     return readWhole(bundle, kCertificateFileLimit);
 }
 
+/// A message text held in memory.
+class TextInMemory final : public MessageText {
+public:
+    explicit TextInMemory(std::string_view text) : text_(text) {}
+    std::uintmax_t size() const override { return text_.size(); }
+    void restart() override { at_ = 0; }
+    std::size_t read(char* buffer, std::size_t size) override {
+        const std::size_t n = std::min(size, text_.size() - at_);
+        std::copy_n(text_.data() + at_, n, buffer);
+        at_ += n;
+        return n;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
 /// What one connection needs from the callbacks: the transcript, and whether the message was held back.
 struct Connection {
     SmtpTranscript transcript;
     bool heldBack = false; // no login had succeeded when the message was due
-    std::string_view upload;
-    std::size_t uploaded = 0;
+    MessageText* upload = nullptr;
+    std::optional<std::string> readFailure; // why the message text could not be read
 };
 
 // Each line of the dialogue passes here; nothing of it is printed.
@@ -177,10 +195,12 @@ int onDialogue(CURL*, curl_infotype type, char* data, std::size_t size, void* us
 
 std::size_t readMessage(char* buffer, std::size_t size, std::size_t count, void* user) {
     auto& connection = *static_cast<Connection*>(user);
-    const std::size_t n = std::min(size * count, connection.upload.size() - connection.uploaded);
-    std::copy_n(connection.upload.data() + connection.uploaded, n, buffer);
-    connection.uploaded += n;
-    return n;
+    try {
+        return connection.upload->read(buffer, size * count);
+    } catch (const std::exception& failure) {
+        connection.readFailure = failure.what();
+        return CURL_READFUNC_ABORT;
+    }
 }
 
 // Runs after the connection phase (greeting, STARTTLS, login) and before MAIL FROM. curl skips the login
@@ -216,7 +236,9 @@ bool networkMayRecover(CURLcode code) {
 /// One report mail: the message and the transfer settings, set up without touching the network.
 class ReportDelivery {
 public:
-    ReportDelivery(const ReportMail& mail, DeliveryValues values) : mail_(mail), values_(std::move(values)) {
+    ReportDelivery(const std::string& sender, const std::string& recipient, MessageText& text,
+                   DeliveryValues values)
+        : sender_(sender), recipient_(recipient), text_(text), values_(std::move(values)) {
         easy_ = makeCurlEasy();
         if (!easy_)
             throw MailError("cannot prepare the report mail: curl could not be initialised");
@@ -305,11 +327,11 @@ private:
         setTrustedRoots();
         setOption(easy, CURLOPT_USERNAME, values_.user.c_str());
         setOption(easy, CURLOPT_PASSWORD, values_.password.c_str());
-        setOption(easy, CURLOPT_MAIL_FROM, mail_.sender.c_str());
-        recipients_ = makeList({mail_.recipient});
+        setOption(easy, CURLOPT_MAIL_FROM, sender_.c_str());
+        recipients_ = makeList({recipient_});
         setOption(easy, CURLOPT_MAIL_RCPT, recipients_.get());
         setOption(easy, CURLOPT_UPLOAD, 1L);
-        setOption(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(mail_.message.size()));
+        setOption(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(text_.size()));
         setOption(easy, CURLOPT_READFUNCTION, readMessage);
         check(setCommonOptions(easy, kTransferLimits, error_.data()), "transfer option");
         setOption(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, kReplyTimeoutSeconds);
@@ -351,7 +373,8 @@ private:
     }
 
     CURLcode attempt(const std::string& loginOptions, Connection& connection) {
-        connection.upload = mail_.message;
+        text_.restart();
+        connection.upload = &text_;
         setOption(easy_.get(), CURLOPT_LOGIN_OPTIONS, loginOptions.c_str());
         setOption(easy_.get(), CURLOPT_DEBUGDATA, &connection);
         setOption(easy_.get(), CURLOPT_READDATA, &connection);
@@ -379,9 +402,9 @@ private:
         if (step == "AUTH")
             return "the login of " + values_.user;
         if (step == "MAIL")
-            return "the sender " + mail_.sender;
+            return "the sender " + sender_;
         if (step == "RCPT")
-            return "the recipient " + mail_.recipient;
+            return "the recipient " + recipient_;
         return "the message";
     }
 
@@ -399,7 +422,7 @@ private:
             const std::string limit =
                 said.sizeLimit() ? "it announced a limit of " + std::to_string(*said.sizeLimit()) + " bytes"
                                  : "it announced no limit";
-            return where() + " refused the message as too large (" + std::to_string(mail_.message.size()) +
+            return where() + " refused the message as too large (" + std::to_string(text_.size()) +
                    " bytes; " + limit + "): " + said.reply();
         }
         return where() + " refused " + refusedStep(said) + ": " + said.reply();
@@ -417,6 +440,8 @@ private:
         const std::string detail = detail_.empty() ? "" : " (" + detail_ + ")";
         if (connection.heldBack)
             return MailError(where() + " offers no login (AUTH) after STARTTLS; nothing was sent");
+        if (connection.readFailure)
+            return MailError(*connection.readFailure + "; the message did not go out whole");
         if (said.code() >= 400 && said.code() < 600)
             return MailError(serverRefusal(said), refusalKind(said));
         if (code == CURLE_OPERATION_TIMEDOUT && said.code() == 0 && !values_.server.implicitTls)
@@ -434,7 +459,9 @@ private:
                          networkMayRecover(code) ? MailError::Kind::Temporary : MailError::Kind::Lasting);
     }
 
-    const ReportMail& mail_;
+    const std::string& sender_;
+    const std::string& recipient_;
+    MessageText& text_;
     DeliveryValues values_;
     std::array<char, CURL_ERROR_SIZE> error_{};
     CurlEasy easy_;
@@ -473,16 +500,22 @@ ReportMail prepareReportMail(const SurveyState& state, const Settings& settings,
     return mail;
 }
 
-void deliverReportMail(const ReportMail& mail, const Settings& settings,
-                       const std::optional<std::string>& password) {
-    DeliveryValues values = deliveryValues(mail, settings, password);
+void deliverMessage(const std::string& sender, const std::string& recipient, MessageText& text,
+                    const Settings& settings, const std::optional<std::string>& password) {
+    DeliveryValues values = deliveryValues(sender, settings, password);
     initialiseCurl();
-    ReportDelivery delivery(mail, std::move(values));
+    ReportDelivery delivery(sender, recipient, text, std::move(values));
     delivery.deliver();
 }
 
+void deliverReportMail(const ReportMail& mail, const Settings& settings,
+                       const std::optional<std::string>& password) {
+    TextInMemory text(mail.message);
+    deliverMessage(mail.sender, mail.recipient, text, settings, password);
+}
+
 void checkDeliverySettings(const Settings& settings, const std::optional<std::string>& password) {
-    static_cast<void>(deliveryValues(ReportMail{}, settings, password));
+    static_cast<void>(deliveryValues(std::string(), settings, password));
 }
 
 void emailReport(const SurveyState& state, const Settings& settings, const std::filesystem::path& report) {

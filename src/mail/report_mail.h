@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -29,6 +31,19 @@ private:
     Kind kind_;
 };
 
+/// The text of a message for the server, read while the transfer goes, so that a large one never needs to
+/// be in memory whole.
+class MessageText {
+public:
+    virtual ~MessageText() = default;
+    /// Its length in bytes.
+    virtual std::uintmax_t size() const = 0;
+    /// Goes back to the first byte: each connection of a send reads the text from its start.
+    virtual void restart() = 0;
+    /// Up to `size` next bytes into `buffer`; 0 at the end. Throws EnvironmentError when it cannot be read.
+    virtual std::size_t read(char* buffer, std::size_t size) = 0;
+};
+
 /// The file Send Report mails: the report of the survey's customer (`<customer folder>/<customer>.pdf`, as
 /// the last Profile Scan wrote it) when that file exists, otherwise `profile.pdf` in the working folder.
 std::filesystem::path reportToMail(const SurveyState& state);
@@ -48,6 +63,11 @@ void checkDeliverySettings(const Settings& settings, const std::optional<std::st
 /// SettingsError for an unusable mail setting) at the first failing step; the message is sent at most once.
 void deliverReportMail(const ReportMail& mail, const Settings& settings,
                        const std::optional<std::string>& password);
+
+/// deliverReportMail for a message from `sender` to `recipient` whose text comes from `text`, as the
+/// outbox gives a waiting report. A failure to read the text ends the send with a MailError.
+void deliverMessage(const std::string& sender, const std::string& recipient, MessageText& text,
+                    const Settings& settings, const std::optional<std::string>& password);
 
 /// Prepares and delivers the mail of `report` (see prepareReportMail and deliverReportMail) with the
 /// password `state.passCode`; the server is checked and the message built before any connection.

@@ -1,7 +1,10 @@
 #include "report_sending.h"
 
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/utf8_path.h"
 
@@ -17,25 +20,57 @@ ExclusiveLock takeOutbox(Outbox& outbox) {
     return std::move(*lock);
 }
 
-// Sends the waiting reports in order. Returns how many went out; throws at the first that does not.
-std::size_t sendWaiting(const Settings& settings, const std::optional<std::string>& password,
-                        Outbox& outbox) {
+/// What sending the waiting reports came to, when nothing stopped it.
+struct WaitingSent {
     std::size_t sent = 0;
+    // The waiting reports that did not go: refused for good and set aside, or files that cannot be sent and
+    // stay where they are for the user to move; empty when none.
+    std::string refusals;
+
+    void note(const std::string& text) { refusals += (refusals.empty() ? "" : "; ") + text; }
+};
+
+// Sends the waiting reports in order, each opened (and its size checked) before the first connection. A
+// file that cannot be sent, and a report that the server refuses for good (set aside), are noted and the
+// others still go; any other failure stops the send and is thrown, with `outcome` telling what came before.
+void sendWaiting(const Settings& settings, const std::optional<std::string>& password, Outbox& outbox,
+                 WaitingSent& outcome) {
+    std::vector<WaitingReport> waiting;
     for (const std::filesystem::path& file : outbox.waitingFiles()) {
-        const ReportMail mail = outbox.read(file);
         try {
-            deliverReportMail(mail, settings, password);
+            waiting.push_back(outbox.open(file));
+        } catch (const std::runtime_error& unusable) {
+            outcome.note(unusable.what());
+        }
+    }
+    for (WaitingReport& report : waiting) {
+        try {
+            deliverMessage(report.sender(), report.recipient(), report, settings, password);
         } catch (const MailError& error) {
             if (!error.messageRefused())
                 throw;
-            outbox.remove(file);
-            throw MailError("the waiting report " + utf8FromPath(file.filename()) + " to " + mail.recipient +
-                            " was refused for good and left the outbox: " + error.what());
+            const std::filesystem::path aside = outbox.setAside(report.file());
+            outcome.note("the waiting report " + utf8FromPath(report.file().filename()) + " to " +
+                         report.recipient() + " was refused for good and was moved to " +
+                         utf8FromPath(aside) + ": " + error.what());
+            continue;
         }
-        outbox.remove(file);
-        ++sent;
+        outbox.remove(report.file());
+        ++outcome.sent;
     }
-    return sent;
+}
+
+// `text` after what the waiting reports came to, when one was refused.
+std::string afterRefusals(const WaitingSent& waiting, const std::string& text) {
+    return waiting.refusals.empty() ? text : waiting.refusals + "; " + text;
+}
+
+// A lasting failure, with the refused waiting reports told before it.
+[[noreturn]] void throwLasting(const MailError& error, const WaitingSent& waiting) {
+    if (waiting.refusals.empty())
+        throw error;
+    throw MailError(afterRefusals(waiting, error.what()),
+                    error.messageRefused() ? MailError::Kind::MessageRefused : MailError::Kind::Lasting);
 }
 
 // The attachment part of a report message, from its Content-Disposition header to the boundary after its
@@ -47,15 +82,39 @@ std::string_view attachmentPart(std::string_view message) {
     return message.substr(start, message.find("\r\n--", start) - start);
 }
 
+// The whole message of a waiting report.
+std::string messageOf(WaitingReport& report) {
+    std::string text(static_cast<std::size_t>(report.size()), '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const std::size_t got = report.read(text.data() + done, text.size() - done);
+        if (got == 0)
+            break;
+        done += got;
+    }
+    text.resize(done);
+    return text;
+}
+
 // Whether `mail` waits in `outbox` already: a waiting mail to the same recipient with the same attachment.
+// Only a waiting report about as large as `mail` can hold the same attachment, so no other is read; a file
+// that cannot be opened is left for sendWaiting to name.
 bool waitsAlready(const ReportMail& mail, const Outbox& outbox) {
+    constexpr std::uintmax_t headerRoom = 64 * 1024; // the date, boundary and names may differ in length
     const std::string_view attachment = attachmentPart(mail.message);
     if (attachment.empty())
         return false;
     for (const std::filesystem::path& file : outbox.waitingFiles()) {
-        const ReportMail waiting = outbox.read(file);
-        if (waiting.recipient == mail.recipient && attachmentPart(waiting.message) == attachment)
-            return true;
+        try {
+            WaitingReport waiting = outbox.open(file);
+            if (waiting.recipient() != mail.recipient || waiting.size() < attachment.size() ||
+                waiting.size() > mail.message.size() + headerRoom)
+                continue;
+            if (attachmentPart(messageOf(waiting)) == attachment)
+                return true;
+        } catch (const std::runtime_error&) {
+            continue;
+        }
     }
     return false;
 }
@@ -76,15 +135,23 @@ SendReportOutcome sendReport(const SurveyState& state, const Settings& settings,
     SendReportOutcome outcome;
     // A report that waits already goes out once, as the waiting one, and is not kept a second time.
     outcome.reportWasWaiting = waitsAlready(mail, outbox);
+    WaitingSent waiting;
     try {
-        outcome.sentFromOutbox = sendWaiting(settings, state.passCode, outbox);
+        sendWaiting(settings, state.passCode, outbox, waiting);
         if (!outcome.reportWasWaiting)
             deliverReportMail(mail, settings, state.passCode);
     } catch (const MailError& error) {
         if (!error.temporary())
-            throw;
-        throw ReportKept(error.what(), outcome.reportWasWaiting ? outbox.waiting() : outbox.keep(mail));
+            throwLasting(error, waiting);
+        throw ReportKept(afterRefusals(waiting, error.what()),
+                         outcome.reportWasWaiting ? outbox.waiting() : outbox.keep(mail));
     }
+    if (!waiting.refusals.empty())
+        throw MailError(outcome.reportWasWaiting
+                            ? waiting.refusals
+                            : afterRefusals(waiting, "the report " + utf8FromPath(report.filename()) +
+                                                         " was sent to " + mail.recipient));
+    outcome.sentFromOutbox = waiting.sent;
     return outcome;
 }
 
@@ -93,13 +160,17 @@ std::size_t sendWaitingReports(const SurveyState& state, const Settings& setting
         return 0;
     checkDeliverySettings(settings, state.passCode);
     const ExclusiveLock lock = takeOutbox(outbox);
+    WaitingSent waiting;
     try {
-        return sendWaiting(settings, state.passCode, outbox);
+        sendWaiting(settings, state.passCode, outbox, waiting);
     } catch (const MailError& error) {
         if (!error.temporary())
-            throw;
-        throw ReportKept(error.what(), outbox.waiting());
+            throwLasting(error, waiting);
+        throw ReportKept(afterRefusals(waiting, error.what()), outbox.waiting());
     }
+    if (!waiting.refusals.empty())
+        throw MailError(afterRefusals(waiting, std::to_string(waiting.sent) + " waiting report(s) sent"));
+    return waiting.sent;
 }
 
 std::string waitingReportsText(std::size_t waiting) {

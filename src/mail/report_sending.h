@@ -34,14 +34,19 @@ struct SendReportOutcome {
 /// attachment name and content, same recipient) waited among them: it goes out once and is never kept twice.
 /// The server and the password
 /// (`state.passCode`) are those of now for every report; sender, recipient and attachment of a waiting one
-/// those of the moment it was kept. Everything is checked before any connection.
+/// those of the moment it was kept. Everything is checked before any connection, every waiting report too:
+/// one larger than largestWaitingReport, or not written by the outbox, is not sent and stays, unread; the
+/// others and the report go on, and the send then throws MailError naming it.
 /// A failure that may pass keeps the report (and leaves what waits) in the outbox and throws ReportKept. A
-/// lasting failure throws MailError and keeps nothing new; a waiting report whose sender, recipient or
-/// message the server refused for good leaves the outbox, and the text names it.
+/// lasting failure throws MailError and keeps nothing new. A waiting report whose sender, recipient or
+/// message the server refused for good is set aside in the outbox's refused folder and the others and the
+/// report go on; the send then throws MailError naming it and where it lies, and telling what became of
+/// the report (sent, or kept with ReportKept).
 SendReportOutcome sendReport(const SurveyState& state, const Settings& settings,
                              const std::filesystem::path& report, Outbox& outbox);
 
-/// Sends only what waits in `outbox`, as sendReport does before its own report. Returns how many went out.
+/// Sends only what waits in `outbox`, as sendReport does before its own report. Returns how many went out;
+/// throws MailError after the others went when one was refused for good and set aside.
 std::size_t sendWaitingReports(const SurveyState& state, const Settings& settings, Outbox& outbox);
 
 /// "N reports waiting in the outbox" ("1 report waiting ..." for one).

@@ -1,6 +1,7 @@
 #include "gpsd_position_source.h"
 
 #include <gps.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -50,6 +51,14 @@ private:
     gps_data_t data_{};
 };
 
+// Whether the connection is still open after libgps gave up reading: it does so at a line end that does not
+// come within its buffer, and at the end of the connection.
+bool stillOpen(int socket) {
+    char next = 0;
+    const auto peeked = ::recv(socket, &next, 1, MSG_PEEK | MSG_DONTWAIT);
+    return peeked > 0 || (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+}
+
 PositionReport reportOf(const gps_fix_t& fix, std::chrono::steady_clock::time_point arrival) {
     PositionReport report;
     report.arrival = arrival;
@@ -91,8 +100,12 @@ SiteFix GpsdPositionSource::waitForFix(std::stop_token stop) {
         if (!gps_waiting(&data,
                          static_cast<int>(std::min<std::chrono::microseconds>(left, pollSlice).count())))
             continue;
-        if (gps_read(&data, nullptr, 0) == -1)
+        if (gps_read(&data, nullptr, 0) == -1) {
+            if (stillOpen(data.gps_fd))
+                throw PositionError("gpsd on " + address_.text() +
+                                    " sends no line ends: more than a report can hold came without one");
             throw PositionError("gpsd on " + address_.text() + " closed the connection");
+        }
         const auto arrival = std::chrono::steady_clock::now();
         const auto computerTime = system_clock::now();
         if ((data.set & SATELLITE_SET) != 0 && data.satellites_used > 0)
@@ -112,8 +125,12 @@ SiteFix GpsdPositionSource::waitForFix(std::stop_token stop) {
                 lastRefusal = std::move(why);
             continue;
         }
-        if (*report.time > *firstEpoch)
+        // The time stamp only tells the epochs apart; it is never compared with another, so a receiver
+        // whose stamp jumps, forward or back, cannot hold off the fixes that follow.
+        if (*report.time != *firstEpoch)
             return siteFixOf(report, satellites, computerTime);
+        lastRefusal = "gpsd delivered only the first epoch since connecting (time-stamped " +
+                      fixTimeText(*firstEpoch) + "), which is only watched";
     }
     if (!lastRefusal && devices == 0)
         lastRefusal = "gpsd has no receiver attached";

@@ -24,6 +24,15 @@ using std::chrono::system_clock;
 
 constexpr auto pollSlice = std::chrono::milliseconds(100); // how soon a stop request is noticed
 
+// What is held of the stream while it waits for a line end; a sentence is at most 82 characters, so a
+// receiver that fills this without one sends no lines at all.
+constexpr qint64 kBufferLimit = 64 * 1024;
+
+std::string noLineEndsText(const NmeaAddress& address) {
+    return "the receiver sends no line ends: " + address.text() + " sent " + std::to_string(kBufferLimit) +
+           " bytes without one";
+}
+
 PositionReport reportOf(const QGeoPositionInfo& info, std::chrono::steady_clock::time_point arrival) {
     PositionReport report;
     const QGeoCoordinate coordinate = info.coordinate();
@@ -53,6 +62,7 @@ std::unique_ptr<QIODevice> openSerialPort(const NmeaAddress& address) {
 #if SURVEY_NMEA_SERIAL
     auto port = std::make_unique<QSerialPort>(QString::fromStdString(address.port));
     port->setBaudRate(address.baud);
+    port->setReadBufferSize(kBufferLimit);
     if (!port->open(QIODevice::ReadOnly))
         throw PositionError("cannot open the serial port " + address.port +
                             " (gnss/nmea): " + port->errorString().toStdString());
@@ -92,6 +102,7 @@ SiteFix NmeaPositionSource::waitForFix(std::stop_token stop) {
 
     if (address_.kind == NmeaAddress::Kind::Tcp) {
         auto socket = std::make_unique<QTcpSocket>();
+        socket->setReadBufferSize(kBufferLimit);
         QObject::connect(socket.get(), &QTcpSocket::connected, &source, [&] { source.startUpdates(); });
         QObject::connect(socket.get(), &QTcpSocket::errorOccurred, &loop, [&, s = socket.get()] {
             failure = s->error() == QAbstractSocket::RemoteHostClosedError
@@ -116,8 +127,15 @@ SiteFix NmeaPositionSource::waitForFix(std::stop_token stop) {
     source.setDevice(device.get());
     if (address_.kind == NmeaAddress::Kind::Serial)
         source.startUpdates();
-    // The reader takes its bytes on the same signal; connected after it, this sees that sentences come.
-    QObject::connect(device.get(), &QIODevice::readyRead, &loop, [&] { heard = true; });
+    // The reader takes its bytes on the same signal, whole lines only; this sees that bytes come, and ends
+    // the wait when the buffer is full without a line end, which no later byte can bring.
+    QObject::connect(device.get(), &QIODevice::readyRead, &loop, [&, d = device.get()] {
+        heard = true;
+        if (d->bytesAvailable() >= kBufferLimit && !d->canReadLine()) {
+            failure = noLineEndsText(address_);
+            loop.quit();
+        }
+    });
 
     QObject::connect(&source, &QNmeaPositionInfoSource::positionUpdated, &loop,
                      [&](const QGeoPositionInfo& info) {

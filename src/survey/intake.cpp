@@ -1,6 +1,10 @@
 #include "intake.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <optional>
+#include <string_view>
 
 #include "core/decimal_text.h"
 #include "core/number_parsing.h"
@@ -15,6 +19,20 @@ double readCoordinate(const std::string& label, const std::string& accepted, con
     if (!value)
         throw NumberEntryError(label + " must be " + accepted + ", got '" + text + "'");
     return *value;
+}
+
+// Digits with an optional '+', blanks around: a whole number that is too large to be held, once parsing
+// has failed.
+bool isPositiveWholeNumber(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 void takeText(const FormView& form, Entry entry, std::optional<std::string>& field) {
@@ -39,6 +57,10 @@ std::int64_t readDepthRange(const std::string& text) {
     if (text.empty())
         throw NumberEntryError("Depth Range is empty: it must be " + depthRangeAccepted());
     const auto value = parseDecimalInteger(text);
+    if (!value && isPositiveWholeNumber(text))
+        throw NumberEntryError(
+            "Depth Range must be a whole number of metres from " + std::to_string(smallestDepthRange) +
+            " up to " + std::to_string(std::numeric_limits<std::int64_t>::max()) + ", got '" + text + "'");
     if (!value)
         throw NumberEntryError("Depth Range must be " + depthRangeAccepted() + ", got '" + text + "'");
     return *value;

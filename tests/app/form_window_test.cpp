@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <stdexcept>
@@ -680,6 +681,12 @@ TEST_F(FormWindowTest, SizeAndPlaceAreKeptBetweenRuns) {
     const QSize own = fresh.size();
     restoreFormGeometry(fresh, dir.path() / "missing.ini");
     EXPECT_EQ(fresh.size(), own);
+
+    // A kept file grown past the bound of the settings files is not read.
+    std::ofstream(file, std::ios::app) << "; " << std::string(settingsFileLimit, 'x') << "\n";
+    FormWindow unbounded(actions_, "https://maps.example.com");
+    restoreFormGeometry(unbounded, file);
+    EXPECT_EQ(unbounded.size(), own);
 
     const testing::EnvironmentValue stateHome("XDG_STATE_HOME", "/var/state-test");
     EXPECT_EQ(windowStateFile(), std::filesystem::path("/var/state-test/survey-form/window.ini"));

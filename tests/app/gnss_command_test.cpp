@@ -55,6 +55,13 @@ TEST(PositionCommand, PrintsTheReceiversFix) {
               0u)
         << found.out;
     EXPECT_EQ(found.out.back(), '\n');
+
+    // The fix printed nowhere is no success.
+    const ProgramRun lost = testing::runSurveyForm(dir.path(), {"position", "--settings", "settings.ini"},
+                                                   dir.path() / "no-config", "/dev/full");
+    EXPECT_EQ(lost.status, 1) << lost.err;
+    EXPECT_NE(lost.err.find("survey-form: standard output could not be written"), std::string::npos)
+        << lost.err;
 }
 
 TEST(PositionCommand, NoFixOrNoGpsdFailsWithTheReason) {

@@ -177,8 +177,10 @@ TEST(HostileEntries, EveryDepthRangeEndsWithMapsOrADescribedFailure) {
         {"1000000000000000", nullptr},
         {"9007199254740993", nullptr},
         {"9223372036854775807", nullptr},
-        {"9223372036854775808", "Depth Range must be a whole number of metres from 2 up, got "
-                                "'9223372036854775808'"},
+        {"9223372036854775808", "Depth Range must be a whole number of metres from 2 up to "
+                                "9223372036854775807, got '9223372036854775808'"},
+        {"+99999999999999999999", "Depth Range must be a whole number of metres from 2 up to "
+                                  "9223372036854775807, got '+99999999999999999999'"},
         {"-9223372036854775809", "Depth Range must be a whole number of metres from 2 up, got "
                                  "'-9223372036854775809'"},
     };

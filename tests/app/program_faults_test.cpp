@@ -201,8 +201,29 @@ TEST(ProgramFaults, AClosedStandardOutputDoesNotStopTheScan) {
 
     const std::string err = testing::readFile(errFile);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << err;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << err;
     EXPECT_TRUE(fs::exists(dir.path() / "Acme.zip"));
+    // The scan's files are whole, but what it printed is lost: the run says so.
+    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+    EXPECT_NE(err.find("survey-form: standard output could not be written"), std::string::npos) << err;
+}
+
+// Output that cannot be written fails the command that printed it, with the reason on stderr.
+TEST(ProgramFaults, EveryCommandFailsWhenItsOutputIsLost) {
+    const QStringList commands[] = {
+        {"scan", "--customer", "Acme", "--depth", "300"},
+        {"send-report", "--outbox"},
+        {"--help"},
+        {"--version"},
+    };
+    for (const QStringList& arguments : commands) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        testing::TempDir dir;
+        const testing::ProgramRun run =
+            testing::runSurveyForm(dir.path(), arguments, dir.path() / "config", "/dev/full");
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("survey-form: standard output could not be written"), std::string::npos)
+            << run.err;
+    }
 }
 
 TEST(ProgramFaults, SeedsOutsideTheUnsignedRangeAreUsageErrors) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/remembered_entries.h"
+#include "core/settings.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
@@ -49,6 +50,12 @@ TEST(RememberedEntries, AMissingOrForeignFileRemembersNothing) {
     EXPECT_TRUE(readRememberedEntries(dir.path() / "folder.ini").empty());
     EXPECT_THROW(writeRememberedEntries(dir.path() / "folder.ini", {{Entry::locationName, "x"}}),
                  std::runtime_error);
+
+    // A file larger than a settings file may be is not read: a valid one just over the bound is not taken.
+    std::string large = "[entries]\nlocationName=Adyar\n";
+    large += "; " + std::string(settingsFileLimit, 'x') + "\n";
+    std::ofstream(dir.path() / "large.ini") << large;
+    EXPECT_TRUE(readRememberedEntries(dir.path() / "large.ini").empty());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <functional>
 #include <sstream>
 
+#include "core/mail_server_address.h"
 #include "core/settings.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
@@ -113,6 +114,124 @@ TEST(Settings, OptionalKeysTakeTheirWrittenDefaults) {
     EXPECT_EQ(s.gnssGpsd, "localhost:2947");
     EXPECT_EQ(s.gnssWait.count(), 20000);
     EXPECT_EQ(s.gnssMaxErrorM, 50);
+}
+
+// Every form of every key that the README and the manual page promise loads through the settings reader,
+// and gives the value the part that uses it reads.
+TEST(Settings, EveryDocumentedFormOfEachKeyLoads) {
+    struct Case {
+        std::string settings; // lines after the required keys; a later section of the same name is fine
+        std::string secrets;
+        std::function<void(const Settings&)> check;
+    };
+    const auto mailServer = [](const char* host, int port, bool implicitTls) {
+        return [=](const Settings& s) {
+            ASSERT_TRUE(s.mailServer.has_value());
+            const MailServerAddress address = parseMailServer(*s.mailServer);
+            EXPECT_EQ(address.host, host);
+            EXPECT_EQ(address.port, port);
+            EXPECT_EQ(address.implicitTls, implicitTls);
+        };
+    };
+    const std::string unitKey = "[unit]\nkey=12345678\n";
+    const Case cases[] = {
+        {"[survey]\ndefault_surveyor=Ravi K\n", "",
+         [](const Settings& s) { EXPECT_EQ(s.defaultSurveyor, "Ravi K"); }},
+        {"[unit]\nbackend=networkmanager\naddress=http://192.168.4.1\n", unitKey,
+         [](const Settings& s) { EXPECT_EQ(s.unitBackend, UnitBackend::NetworkManager); }},
+        {"[unit]\nbackend=wlan\naddress=http://192.168.4.1\n", unitKey,
+         [](const Settings& s) { EXPECT_EQ(s.unitBackend, UnitBackend::WindowsWlan); }},
+        {"[unit]\nbackend=simulated\n", "",
+         [](const Settings& s) { EXPECT_EQ(s.unitBackend, UnitBackend::Simulated); }},
+        {"[unit]\naddress=http://192.168.4.1\n", "",
+         [](const Settings& s) { EXPECT_EQ(s.unitAddress, "http://192.168.4.1"); }},
+        {"[unit]\naddress=https://unit.example.org:8443\n", "",
+         [](const Settings& s) { EXPECT_EQ(s.unitAddress, "https://unit.example.org:8443"); }},
+        {"[unit]\nprobe_timeout_s=1\n", "", [](const Settings& s) { EXPECT_EQ(s.probeTimeoutSeconds, 1); }},
+        {"[unit]\nprobe_timeout_s=600\n", "",
+         [](const Settings& s) { EXPECT_EQ(s.probeTimeoutSeconds, 600); }},
+        {"[unit]\nprobe_timeout_s=2.5\n", "",
+         [](const Settings& s) { EXPECT_EQ(s.probeTimeoutSeconds, 2.5); }},
+        {"[unit]\ndisconnect_pause_ms=0\njoin_pause_ms=3600000\n", "",
+         [](const Settings& s) {
+             EXPECT_EQ(s.disconnectPause.count(), 0);
+             EXPECT_EQ(s.joinPause.count(), 3600000);
+         }},
+        {"[unit]\njoin_wait=fixed\n", "", [](const Settings& s) { EXPECT_EQ(s.joinWait, JoinWait::Fixed); }},
+        {"[unit]\njoin_wait=until-answer\n", "",
+         [](const Settings& s) { EXPECT_EQ(s.joinWait, JoinWait::UntilAnswer); }},
+        {"[unit]\nrestore_network=true\n", "", [](const Settings& s) { EXPECT_TRUE(s.restoreNetwork); }},
+        {"[unit]\nrestore_network=false\n", "", [](const Settings& s) { EXPECT_FALSE(s.restoreNetwork); }},
+        {"[links]\nmap_base=http://maps.example.org\nmaker_url=http://www.example.org/about\n", "",
+         [](const Settings& s) {
+             EXPECT_EQ(s.mapBase, "http://maps.example.org");
+             EXPECT_EQ(s.makerUrl, "http://www.example.org/about");
+         }},
+        {"[mail]\nserver=smtp.example.org\n", "", mailServer("smtp.example.org", 587, false)},
+        {"[mail]\nserver=smtp.example.org:587\n", "", mailServer("smtp.example.org", 587, false)},
+        {"[mail]\nserver=192.0.2.25:2525\n", "", mailServer("192.0.2.25", 2525, false)},
+        {"[mail]\nserver=[2001:db8::25]:2525\n", "", mailServer("[2001:db8::25]", 2525, false)},
+        {"[mail]\nserver=smtps://smtp.example.org\n", "", mailServer("smtp.example.org", 465, true)},
+        {"[mail]\nserver=smtps://smtp.example.org:4650\n", "", mailServer("smtp.example.org", 4650, true)},
+        {"[mail]\nsender=crew@example.org\nrecipient=office@example.org\n", "",
+         [](const Settings& s) {
+             EXPECT_EQ(s.mailSender, "crew@example.org");
+             EXPECT_EQ(s.mailRecipient, "office@example.org");
+         }},
+        {"[mail]\nuser=crew\n", "", [](const Settings& s) { EXPECT_EQ(s.mailUser, "crew"); }},
+        {"[mail]\nca_file=settings.ini\n", "",
+         [](const Settings& s) { EXPECT_TRUE(s.mailCaFile && s.mailCaFile->ends_with("/settings.ini")); }},
+        {"[mail]\nmax_attachment_mb=1\n", "",
+         [](const Settings& s) { EXPECT_EQ(s.mailAttachmentLimit, 1u << 20); }},
+        {"[mail]\nmax_attachment_mb=1024\n", "",
+         [](const Settings& s) { EXPECT_EQ(s.mailAttachmentLimit, 1024u << 20); }},
+        {"[gnss]\nnmea=/dev/ttyACM0\nnmea_baud=1200\n", "",
+         [](const Settings& s) {
+             EXPECT_EQ(s.gnssNmea, "/dev/ttyACM0");
+             EXPECT_EQ(s.gnssNmeaBaud, 1200);
+         }},
+        {"[gnss]\nnmea=COM3\nnmea_baud=921600\n", "",
+         [](const Settings& s) {
+             EXPECT_EQ(s.gnssNmea, "COM3");
+             EXPECT_EQ(s.gnssNmeaBaud, 921600);
+         }},
+        {"[gnss]\nnmea=tcp://phone.local:10110\n", "",
+         [](const Settings& s) { EXPECT_EQ(s.gnssNmea, "tcp://phone.local:10110"); }},
+        {"[gnss]\ngpsd=gnss.local\n", "", [](const Settings& s) { EXPECT_EQ(s.gnssGpsd, "gnss.local"); }},
+        {"[gnss]\ngpsd=localhost:2947\n", "",
+         [](const Settings& s) { EXPECT_EQ(s.gnssGpsd, "localhost:2947"); }},
+        {"[gnss]\nwait_s=1\nmax_error_m=1\n", "",
+         [](const Settings& s) {
+             EXPECT_EQ(s.gnssWait.count(), 1000);
+             EXPECT_EQ(s.gnssMaxErrorM, 1);
+         }},
+        {"[gnss]\nwait_s=600\nmax_error_m=10000\n", "",
+         [](const Settings& s) {
+             EXPECT_EQ(s.gnssWait.count(), 600000);
+             EXPECT_EQ(s.gnssMaxErrorM, 10000);
+         }},
+        {"", "[mail]\npassword=\" two blanks \"\n",
+         [](const Settings& s) { EXPECT_EQ(s.mailPassword, " two blanks "); }},
+    };
+    testing::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings + "--\n" + c.secrets);
+        // The required keys, with the case's own values of them in place of the defaults.
+        std::string settings = c.settings;
+        if (settings.find("backend=") == std::string::npos)
+            settings = "[unit]\nbackend=simulated\n" + settings;
+        if (settings.find("map_base=") == std::string::npos)
+            settings += "[links]\nmap_base=https://maps.test\nmaker_url=https://maker.test\n";
+        writeFile(dir.path() / "settings.ini", settings);
+        fs::remove(dir.path() / "secrets.ini");
+        if (!c.secrets.empty())
+            writeFile(dir.path() / "secrets.ini", c.secrets);
+        try {
+            c.check(loadSettingsFile(dir.path() / "settings.ini"));
+        } catch (const SettingsError& error) {
+            ADD_FAILURE() << "refused: " << error.what();
+        }
+    }
 }
 
 // The dialect: values are the literal rest of the line, blanks around it dropped unless quoted.
@@ -244,6 +363,8 @@ TEST(Settings, RefusalsNameTheFileAndKey) {
         {simulated + links + "[gnss]\ngpsd=host name\n", "", "gnss/gpsd"},
         {simulated + links + "[mail]\nserver=host:99999\n", "", "mail/server"},
         {simulated + links + "[mail]\nserver=:25\n", "", "mail/server"},
+        {simulated + links + "[mail]\nserver=smtps://host:0\n", "", "mail/server"},
+        {simulated + links + "[mail]\nserver=smtps://\n", "", "mail/server"},
         {simulated + links + "[mail]\nsender=not an address\n", "", "mail/sender"},
         {simulated + links + "[mail]\nsender=\"a> NOTIFY=SUCCESS <b\"@example.org\n", "", "mail/sender"},
         {simulated + links + "[mail]\nrecipient=a@[x>]\n", "", "mail/recipient"},

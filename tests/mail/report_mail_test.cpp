@@ -16,8 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/mail_server_address.h"
 #include "core/mailbox.h"
-#include "mail/mail_server_address.h"
+#include "mail/outbox.h"
 #include "mail/report_mail.h"
 #include "smtp_peer.h"
 #include "support/temp_dir.h"
@@ -575,6 +576,32 @@ TEST(MailServerAddress, DefaultPortAndBracketsKeptForTheUrl) {
             EXPECT_EQ(std::string(error.what()).rfind("mail/server '" + bad + "': ", 0), 0u) << error.what();
         }
     }
+}
+
+// A waiting report's message is read piece by piece while it goes out, from its first byte at each start.
+TEST(WaitingReport, TheMessageIsReadInPiecesFromTheFile) {
+    testing::TempDir dir;
+    const std::filesystem::path file = dir.path() / "report-000001.mail";
+    std::string message;
+    for (int line = 0; line < 100000; ++line)
+        message += "line " + std::to_string(line) + "\r\n";
+    std::ofstream(file, std::ios::binary)
+        << "MAIL FROM:<a@example.org>\r\nRCPT TO:<b@example.org>\r\nDATA\r\n"
+        << message;
+    WaitingReport report(file);
+    EXPECT_EQ(report.sender(), "a@example.org");
+    EXPECT_EQ(report.recipient(), "b@example.org");
+    EXPECT_EQ(report.size(), message.size());
+    for (int round = 0; round < 2; ++round) {
+        report.restart();
+        std::string read;
+        char piece[1000];
+        while (const std::size_t n = report.read(piece, sizeof piece))
+            read.append(piece, n);
+        EXPECT_EQ(read, message);
+    }
+    EXPECT_LT(largestWaitingReport(), std::uintmax_t{3} << 30);
+    EXPECT_GT(largestWaitingReport(), largestAttachmentLimit / 3 * 4);
 }
 
 } // namespace

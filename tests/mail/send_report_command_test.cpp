@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +61,33 @@ TEST_F(SendReportCommand, SendsWithConfiguredValuesAndOverrides) {
     EXPECT_NE(peer_.messages()[0].find(std::string("\r\nFrom: ") + SmtpPeer::user +
                                        "\r\nTo: field@example.org\r\n"),
               std::string::npos);
+}
+
+// The settings file's smtps:// server goes through the settings reader to a server that speaks TLS from
+// the first byte.
+TEST(SendReportOverImplicitTls, AnSmtpsServerFromTheSettingsFileGetsTheReport) {
+    testing::TempDir work;
+    testing::PeerOptions options;
+    options.implicitTls = true;
+    const SmtpPeer peer(options);
+    std::ofstream(work.path() / "profile.pdf", std::ios::binary) << "%PDF-1.3\n%%EOF\n";
+    std::ofstream(work.path() / "settings.ini")
+        << "[unit]\nbackend=simulated\n[links]\nmap_base=https://maps.example.com\n"
+           "maker_url=https://www.example.com\n[mail]\nserver=smtps://127.0.0.1:"
+        << peer.port() << "\nsender=" << SmtpPeer::user
+        << "\nrecipient=desk@example.com\nca_file=" << testing::testCertificates().ca.string() << "\n";
+    std::ofstream(work.path() / "secrets.ini") << "[mail]\npassword=" << SmtpPeer::password << "\n";
+    std::filesystem::permissions(work.path() / "secrets.ini", std::filesystem::perms::owner_read);
+
+    const ProgramRun run = sendReport(work.path(), {"--settings", "settings.ini"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto events = peer.events();
+    EXPECT_EQ(std::find(events.begin(), events.end(), "STARTTLS"), events.end())
+        << ::testing::PrintToString(events);
+    EXPECT_NE(std::find(events.begin(), events.end(), "AUTH-OK"), events.end())
+        << ::testing::PrintToString(events);
+    ASSERT_EQ(peer.messages().size(), 1u);
+    EXPECT_NE(peer.messages()[0].find("filename= profile.pdf"), std::string::npos);
 }
 
 TEST_F(SendReportCommand, LogsInAsMailUserWhenSet) {
@@ -295,6 +324,88 @@ TEST_F(SendReportCommand, TheNextSendReportSendsWhatWaitsFirst) {
     EXPECT_NE(messages[0].find("filename= waiting.pdf"), std::string::npos);
     EXPECT_NE(messages[1].find("filename= profile.pdf"), std::string::npos);
     EXPECT_TRUE(waitingIn(outboxOf(work_.path())).empty());
+}
+
+// A waiting report that the server refuses for good is moved aside, named, and the report of now still goes.
+TEST_F(SendReportCommand, AWaitingReportRefusedForGoodIsSetAsideAndTheNewOneStillGoes) {
+    int port = 0;
+    {
+        const SmtpPeer gone;
+        port = gone.port();
+    }
+    writeSettings(work_.path(), port);
+    std::ofstream(work_.path() / "old.pdf", std::ios::binary) << "%PDF-1.4 old\n";
+    ASSERT_EQ(sendReport(work_.path(),
+                         {"--settings", "settings.ini", "--report", "old.pdf", "--to", "gone@example.org"})
+                  .status,
+              75);
+    const std::filesystem::path outbox = outboxOf(work_.path());
+    ASSERT_EQ(waitingIn(outbox).size(), 1u);
+    const std::string kept = readAll(waitingIn(outbox)[0]);
+
+    testing::PeerOptions back;
+    back.port = port;
+    back.replies["RCPT gone@example.org"] = "550 5.1.1 <gone@example.org>: Recipient address rejected";
+    const SmtpPeer server(back);
+    const ProgramRun run = sendReport(work_.path(), {"--settings", "settings.ini"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::filesystem::path aside = outbox.parent_path() / "refused" / "report-000001.mail";
+    EXPECT_NE(
+        run.err.find("the waiting report report-000001.mail to gone@example.org was refused for good and "
+                     "was moved to " +
+                     aside.string() + ": "),
+        std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("550 5.1.1 <gone@example.org>: Recipient address rejected; the report profile.pdf "
+                           "was sent to desk@example.com"),
+              std::string::npos)
+        << run.err;
+    const auto messages = server.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("filename= profile.pdf"), std::string::npos);
+    EXPECT_TRUE(waitingIn(outbox).empty());
+    EXPECT_EQ(readAll(aside), kept);
+    EXPECT_EQ(std::filesystem::status(aside.parent_path()).permissions(), std::filesystem::perms::owner_all);
+}
+
+// A file in the outbox larger than any report mail the program keeps is named and never read (the run gets
+// an address space far below its size), and the report of now still goes.
+TEST_F(SendReportCommand, AWaitingFileLargerThanAnyReportIsRefusedUnread) {
+    const std::filesystem::path outbox = outboxOf(work_.path());
+    std::filesystem::create_directories(outbox);
+    std::filesystem::permissions(outbox, std::filesystem::perms::owner_all);
+    const std::filesystem::path huge = outbox / "report-000001.mail";
+    std::ofstream(huge, std::ios::binary)
+        << "MAIL FROM:<" << SmtpPeer::user << ">\r\nRCPT TO:<desk@example.com>\r\nDATA\r\n";
+    std::filesystem::resize_file(huge, std::uintmax_t{3} << 30); // sparse: no disk is used
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(work_.path().string()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((work_.path() / "no-config").string()));
+    environment.insert("XDG_STATE_HOME",
+                       QString::fromStdString((work_.path() / "no-config" / "state").string()));
+    process.setProcessEnvironment(environment);
+    process.setChildProcessModifier([] {
+        const rlimit space{rlim_t{1} << 30, rlim_t{1} << 30};
+        ::setrlimit(RLIMIT_AS, &space);
+    });
+    process.start(SURVEY_FORM_EXECUTABLE, {"send-report", "--settings", "settings.ini"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(process.exitCode(), 1) << err;
+    EXPECT_NE(err.find("the waiting report " + huge.string() +
+                       " is 3221225472 bytes, more than the largest report "
+                       "mail this program keeps ("),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("it was not read: move it out of the outbox; the report profile.pdf was sent to "
+                       "desk@example.com"),
+              std::string::npos)
+        << err;
+    ASSERT_EQ(peer_.messages().size(), 1u);
+    EXPECT_NE(peer_.messages()[0].find("filename= profile.pdf"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(huge));
 }
 
 // Each refusal quotes the server with its step; a 4xx keeps the report for later (exit 75), a 5xx does not

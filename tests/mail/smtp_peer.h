@@ -30,7 +30,8 @@ struct PeerOptions {
     std::string unavailable;                         // advertised mechanisms that answer 504 all the same
     bool noAuth = false;                             // advertise no AUTH and take mail without a login
     std::string password = "n0t-in-any-output";      // the only password the server accepts for `user`
-    std::map<std::string, std::string> replies;      // "AUTH", "MAIL", "RCPT" or "DATA" (after the data): the
+    std::map<std::string, std::string> replies;      // "AUTH", "MAIL", "RCPT", "RCPT address" (that recipient
+                                                     // only) or "DATA" (after the data): the
                                                      // reply given instead of the usual one
     std::string greeting;                            // a refusal answered to every connection instead of 220
     bool silent = false;                             // accept connections and never answer

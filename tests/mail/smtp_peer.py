@@ -31,7 +31,8 @@ def parse_options():
     parser.add_argument("--no-auth", action="store_true", help="advertise no AUTH and accept mail without it")
     parser.add_argument("--unavailable", default="", help="advertised mechanisms that answer 504 all the same")
     parser.add_argument("--reply", action="append", default=[],
-                        help="STEP=TEXT: the reply to AUTH, MAIL, RCPT or DATA (after the data) instead of the usual")
+                        help="STEP=TEXT: the reply to AUTH, MAIL, RCPT, 'RCPT address' (to that recipient only) "
+                             "or DATA (after the data) instead of the usual")
     parser.add_argument("--greeting", help="a refusal sent to every connection instead of the greeting")
     parser.add_argument("--silent", action="store_true", help="accept connections and never answer")
     parser.add_argument("--implicit-tls", action="store_true", help="TLS from the first byte instead of STARTTLS")
@@ -69,6 +70,8 @@ class Recorder:
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if "RCPT" in self.replies:
             return self.replies["RCPT"]
+        if "RCPT " + address in self.replies:
+            return self.replies["RCPT " + address]
         envelope.rcpt_tos.append(address)
         envelope.rcpt_options.extend(rcpt_options)
         return "250 OK"

@@ -1,8 +1,15 @@
 // The gpsd client against a real gpsd, fed by gpsfake with NMEA logs written here.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <functional>
 #include <stop_token>
+#include <string>
 #include <thread>
 
 #include "position/gpsd_position_source.h"
@@ -115,6 +122,113 @@ TEST(GpsdPositionSource, RefusesWhatTheRuleDoesNotAcceptUntilTheWaitEnds) {
         EXPECT_GE(took, 2s);
         EXPECT_LT(took, 3500ms) << "the wait limit was not kept";
     }
+}
+
+/// A stand-in for gpsd on a loopback port: to its one client it sends a greeting and then, every 100 ms, a
+/// TPV report of a 3-D fix time-stamped `stamp(n)` for the n-th report.
+class ScriptedGpsd {
+public:
+    explicit ScriptedGpsd(std::function<std::string(int)> stamp) : stamp_(std::move(stamp)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(listener_, 1), 0);
+        EXPECT_EQ(::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        port_ = ntohs(address.sin_port);
+        server_ = std::jthread([this](std::stop_token stop) { serve(stop); });
+    }
+    ~ScriptedGpsd() {
+        server_.request_stop();
+        ::shutdown(listener_, SHUT_RDWR);
+        server_.join();
+        ::close(listener_);
+    }
+    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+private:
+    void serve(std::stop_token stop) {
+        const int client = ::accept(listener_, nullptr, nullptr);
+        if (client < 0)
+            return;
+        std::string lines =
+            "{\"class\":\"VERSION\",\"release\":\"3.22\",\"rev\":\"3.22\",\"proto_major\":3,"
+            "\"proto_minor\":14}\r\n"
+            "{\"class\":\"DEVICES\",\"devices\":[{\"class\":\"DEVICE\",\"path\":\"/dev/ttyACM0\"}]}\r\n"
+            "{\"class\":\"WATCH\",\"enable\":true,\"json\":true}\r\n";
+        for (int n = 0; !stop.stop_requested(); ++n) {
+            lines += "{\"class\":\"TPV\",\"device\":\"/dev/ttyACM0\",\"mode\":3,\"time\":\"" + stamp_(n) +
+                     "\",\"lat\":13.0827,\"lon\":80.2707,\"eph\":3.8}\r\n";
+            if (::send(client, lines.data(), lines.size(), MSG_NOSIGNAL) < 0)
+                break;
+            lines.clear();
+            std::this_thread::sleep_for(100ms);
+        }
+        ::close(client);
+    }
+
+    std::function<std::string(int)> stamp_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::jthread server_;
+};
+
+/// This computer's time now, as gpsd writes it.
+std::string stampNow() {
+    return fixTimeText(std::chrono::system_clock::now());
+}
+
+// A fix is judged by when it came: a time stamp that jumps, into the future or back, holds off no later
+// fix, and a receiver that sends only its first epoch is told as the reason.
+TEST(GpsdPositionSource, ATimeStampThatJumpsHoldsOffNoLaterFix) {
+    {
+        ScriptedGpsd gpsd(
+            [](int n) { return n == 0 ? std::string("2099-01-01T00:00:00.000Z") : stampNow(); });
+        GpsdPositionSource source = sourceFor(gpsd.address(), 3s);
+        const SiteFix fix = source.waitForFix({});
+        EXPECT_EQ(coordinateText(fix.latitude), "13.0827");
+        EXPECT_LT(std::chrono::abs(std::chrono::system_clock::now() - fix.time), 5s)
+            << "the wrong stamp was taken";
+    }
+    {
+        ScriptedGpsd gpsd([](int) { return std::string("2026-12-31T23:59:59.000Z"); });
+        GpsdPositionSource source = sourceFor(gpsd.address(), 1s);
+        EXPECT_EQ(failureOf(source).first,
+                  "no fix after 1 s: gpsd delivered only the first epoch since connecting "
+                  "(time-stamped 2026-12-31T23:59:59.000Z), which is only watched");
+    }
+}
+
+// What libgps holds of a line is bounded; a peer that never ends one is told apart from one that closed.
+TEST(GpsdPositionSource, AStreamWithoutLineEndsIsAClearErrorAtTheBound) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::jthread endless([listener] {
+        const int client = ::accept(listener, nullptr, nullptr);
+        const std::string bytes(1 << 16, 'x');
+        // 10 MB at most, without a line end; the writes fail once the reader has gone.
+        for (int sent = 0; client >= 0 && sent < 160; ++sent)
+            if (::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0)
+                break;
+        if (client >= 0)
+            ::close(client);
+    });
+    const std::string where = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    GpsdPositionSource source = sourceFor(where, 20s);
+    const auto [failure, took] = failureOf(source);
+    EXPECT_EQ(failure,
+              "gpsd on " + where + " sends no line ends: more than a report can hold came without one");
+    EXPECT_LT(took, 5s);
+    ::shutdown(listener, SHUT_RDWR);
+    ::close(listener);
 }
 
 TEST(GpsdPositionSource, GpsdNotRunningIsAClearErrorAtOnce) {

@@ -125,6 +125,23 @@ TEST(NmeaOverTcp, EachFailureSaysWhy) {
               std::string::npos);
 }
 
+// A stream that never ends a line is held only up to a bound, and the wait ends there, saying why.
+TEST(NmeaOverTcp, AStreamWithoutLineEndsEndsTheWaitAtTheBound) {
+    QTcpServer endless;
+    ASSERT_TRUE(endless.listen(QHostAddress::LocalHost));
+    QObject::connect(&endless, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* client = endless.nextPendingConnection())
+            client->write(QByteArray(10 << 20, 'x')); // 10 MB, no line end
+    });
+    const std::string address = "tcp://127.0.0.1:" + std::to_string(endless.serverPort());
+    FixRule rule = quickRule();
+    rule.wait = 20s;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(failureOf([&] { NmeaPositionSource(parseNmeaAddress(address, 4800), rule).waitForFix({}); }),
+              "the receiver sends no line ends: " + address + " sent 65536 bytes without one");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "the wait went on after the bound";
+}
+
 TEST(NmeaAddress, NamesATcpStreamOrASerialPort) {
     const NmeaAddress tcp = parseNmeaAddress("tcp://[::1]:10110", 4800);
     EXPECT_EQ(tcp.kind, NmeaAddress::Kind::Tcp);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace survey::testing {
@@ -20,10 +21,14 @@ struct ProgramRun {
 
 /// Runs the survey-form executable in `workingFolder` with `arguments`. XDG_CONFIG_HOME points at
 /// `configHome` and XDG_STATE_HOME at its subfolder "state", so no settings file and no state (such as the
-/// outbox) of the machine's user is read or touched.
+/// outbox) of the machine's user is read or touched. Standard output goes to `standardOutput` when given
+/// (such as /dev/full), and `out` is empty then.
 inline ProgramRun runSurveyForm(const std::filesystem::path& workingFolder, const QStringList& arguments,
-                                const std::filesystem::path& configHome) {
+                                const std::filesystem::path& configHome,
+                                const std::optional<std::filesystem::path>& standardOutput = std::nullopt) {
     QProcess process;
+    if (standardOutput)
+        process.setStandardOutputFile(QString::fromStdString(standardOutput->string()));
     process.setWorkingDirectory(QString::fromStdString(workingFolder.string()));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString(configHome.string()));
