@@ -1,8 +1,11 @@
 #!/bin/sh
 # Runs headless scans with two builds for seeds 1 to 5 and depths 2, 300 and 10000 and compares what they
-# leave behind: the console output, the data file, the four maps (decoded: the pixels, not the PNG bytes),
-# the report's text and images, and the archive's entry names and the data file's CRC. Each run has its own empty working folder and a private HOME and XDG
-# folders, so both use the embedded settings. Prints one line per case; exits 1 on any difference.
+# leave behind: the console output, the data file, the four maps and the report's images (decoded, under the
+# image rule of image_rule.py: pixels may change only within 2 px of a band boundary of the old image, the
+# colours of solid areas stay the same set, and axes, ticks and texts stay pixel for pixel), the report's
+# text, and the archive's entry names and the data file's CRC. Each run has its own empty working folder and
+# a private HOME and XDG folders, so both use the embedded settings. Prints one line per case; exits 1 on
+# any difference.
 # The console and the report print the time of the scan: lines with a date or a clock time are left out
 # of the comparison of those texts, and the archive's images and report are compared by name only (their
 # content is compared as the folder's maps and the report's text and images).
@@ -42,15 +45,16 @@ for seed in 1 2 3 4 5; do
         for file in console.txt "$customer/$customer.csv" report.txt archive.txt; do
             cmp -s "$case/old/$file" "$case/new/$file" || differences="$differences $file"
         done
-        for file in 1.png 2.png 3.png 4.png; do
-            /usr/bin/python3 "$(dirname "$0")/same_pixels.py" "$case/old/$customer/$file" \
-                "$case/new/$customer/$file" || differences="$differences $customer/$file"
+        for file in $customer/1.png $customer/2.png $customer/3.png $customer/4.png $(cd "$case/old" && ls images/*); do
+            [ -f "$case/new/$file" ] && /usr/bin/python3 "$(dirname "$0")/image_rule.py" "$case/old/$file" \
+                "$case/new/$file" >>"$case/image-rule.txt" || differences="$differences $file"
         done
-        diff -r -q "$case/old/images" "$case/new/images" >/dev/null || differences="$differences report-images"
+        [ "$(ls "$case/old/images")" = "$(ls "$case/new/images")" ] || differences="$differences report-images"
         if [ -z "$differences" ]; then
-            echo "seed $seed depth $depth: same"
+            echo "seed $seed depth $depth: same (images within the image rule)"
         else
             echo "seed $seed depth $depth: DIFFERENT:$differences"
+            sed 's|^.*/\(new/\)|    |' "$case/image-rule.txt" 2>/dev/null
             failed=1
         fi
     done

@@ -4,7 +4,8 @@ Each run is one process: its wall time, its CPU time (user + system, all threads
 set size are taken from the kernel's accounting of the child. With a baseline program, the two programs
 run in pairs, interleaved (A B, then B A, ...), with the same seed in separate folders, so both see the
 same machine load; each pair's data file must be byte-identical, and its four images and the images
-embedded in the two reports must decode to the same pixels. Instruction counts (callgrind, all threads) do not depend on
+embedded in the two reports must keep to the image rule of image_rule.py (pixels change only along band
+boundaries; colours, axes, ticks and texts stay). Instruction counts (callgrind, all threads) do not depend on
 the load of the machine and can be added with --instructions.
 
 --floor sets each scan of the new program against a floor for the job on this machine, measured right
@@ -26,7 +27,7 @@ import tempfile
 import time
 from pathlib import Path
 
-from PIL import Image
+import image_rule
 
 ROOT = Path(__file__).resolve().parent.parent
 CUSTOMER = "Bench"
@@ -50,15 +51,10 @@ def scan(program, folder, seed, wrapper=()):
 
 
 def decoded_images(report, into):
-    """The report's images as pdfimages writes them (PNG, one per image, in page order)."""
+    """The report's images as pdfimages writes them (PNG files, one per image, in page order)."""
     into.mkdir()
     subprocess.run(["pdfimages", "-png", str(report), str(into / "image")], check=True)
-    return [path.read_bytes() for path in sorted(into.iterdir())]
-
-
-def pixels(image_file):
-    with Image.open(image_file) as image:
-        return image.size, image.mode, image.tobytes()
+    return sorted(into.iterdir())
 
 
 def compare_outputs(a, b):
@@ -67,11 +63,13 @@ def compare_outputs(a, b):
     if (a / CUSTOMER / f"{CUSTOMER}.csv").read_bytes() != (b / CUSTOMER / f"{CUSTOMER}.csv").read_bytes():
         problems.append(f"{CUSTOMER}.csv differs")
     for name in ["1.png", "2.png", "3.png", "4.png"]:
-        if pixels(a / CUSTOMER / name) != pixels(b / CUSTOMER / name):
-            problems.append(f"{name} differs")
+        problems += image_rule.problems(a / CUSTOMER / name, b / CUSTOMER / name)
     report = f"{CUSTOMER}/{CUSTOMER}.pdf"
-    if decoded_images(a / report, a / "decoded") != decoded_images(b / report, b / "decoded"):
-        problems.append("the report images decode differently")
+    old_images, new_images = decoded_images(a / report, a / "decoded"), decoded_images(b / report, b / "decoded")
+    if len(old_images) != len(new_images):
+        problems.append("the reports hold different numbers of images")
+    for old, new in zip(old_images, new_images):
+        problems += image_rule.problems(old, new)
     return problems
 
 
@@ -150,7 +148,7 @@ def main():
             for what, index in (("wall", 0), ("CPU", 1)):
                 ratios = [new[index] / old[index] for old, new in zip(a, b)]
                 print(f"  new / baseline, median of the pairs' ratios: {what} {statistics.median(ratios):.3f}")
-            print("  outputs: " + ("data files byte-identical, images and report images decode identically"
+            print("  outputs: " + ("data files byte-identical, images and report images keep to the image rule"
                                    if not problems else "; ".join(problems)))
         if options.floor:
             start = statistics.median(f[0] for f in floors)

@@ -17,11 +17,20 @@ struct PixelRows {
 /// The samples of a pixel that are kept, in this order.
 enum class Samples { rgb = 3, rgba = 4 };
 
-/// The pixels filtered as PNG's Sub filter writes them (each row starts with the filter type 1, and each
-/// sample is its difference modulo 256 from the same sample of the pixel on its left), then compressed as
-/// one zlib stream (RFC 1950) at the fastest level. That is the image data of a PNG file, and a PDF
-/// /FlateDecode stream with a PNG predictor. Runs of one colour become zeros, which deflate to almost
-/// nothing. Throws std::bad_alloc when out of memory.
-std::string compressedImageRows(const PixelRows& pixels, Samples samples);
+/// PNG's row filters that the compressor can apply, by their filter type bytes: none keeps the samples,
+/// Sub writes each sample's difference modulo 256 from the same sample of the pixel on its left, Up from
+/// the same sample of the pixel above.
+enum class RowFilter { none = 0, sub = 1, up = 2 };
+
+/// How image rows are compressed: one filter for every row, and libdeflate's level (1 fastest, 12 best).
+struct Compression {
+    int level = 1;
+    RowFilter filter = RowFilter::sub;
+};
+
+/// The pixels filtered row by row (each row starts with its filter type byte), then compressed as one zlib
+/// stream (RFC 1950). That is the image data of a PNG file, and a PDF /FlateDecode stream with a PNG
+/// predictor. Throws std::bad_alloc when out of memory, std::invalid_argument for a level out of range.
+std::string compressedImageRows(const PixelRows& pixels, Samples samples, Compression compression);
 
 } // namespace survey

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "band_fill.h"
+
 namespace survey {
 
 FilledBandsPlottable::FilledBandsPlottable(QCPAxis* keyAxis, QCPAxis* valueAxis,
@@ -28,7 +30,6 @@ QCPRange FilledBandsPlottable::getValueRange(bool& foundRange, QCP::SignDomain, 
 }
 
 void FilledBandsPlottable::draw(QCPPainter* painter) {
-    painter->setAntialiasing(true);
     for (std::size_t k = 0; k < bands_.size() && k < colours_.size(); ++k) {
         QPainterPath path;
         path.setFillRule(Qt::WindingFill);
@@ -40,12 +41,7 @@ void FilledBandsPlottable::draw(QCPPainter* painter) {
             path.addPolygon(pixels);
             path.closeSubpath();
         }
-        QPen outline(colours_[k], 1);
-        outline.setCosmetic(true);
-        outline.setJoinStyle(Qt::RoundJoin);
-        painter->setPen(outline);
-        painter->setBrush(colours_[k]);
-        painter->drawPath(path);
+        paintBand(*painter, path, colours_[k]);
     }
 }
 

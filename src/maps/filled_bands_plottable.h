@@ -8,8 +8,7 @@
 
 namespace survey {
 
-/// A plottable that fills band polygons given in plot coordinates. Each band is filled as one path and
-/// outlined in its own colour, so no seams show between the triangles of a band or between bands.
+/// A plottable that fills band polygons given in plot coordinates, each band as paintBand paints it.
 class FilledBandsPlottable : public QCPAbstractPlottable {
 public:
     FilledBandsPlottable(QCPAxis* keyAxis, QCPAxis* valueAxis, std::vector<std::vector<Polygon>> bands,

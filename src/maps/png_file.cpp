@@ -20,6 +20,9 @@ namespace {
 
 constexpr std::string_view signature("\x89PNG\r\n\x1a\n", 8);
 
+// Chosen by bench_compression over a scan's own figures.
+constexpr Compression figureCompression{2, RowFilter::none};
+
 void appendBigEndian(std::string& out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<char>((value >> shift) & 0xFF));
@@ -67,8 +70,9 @@ void appendColourAndSizeChunks(std::string& png) {
 }
 
 std::string pngBytes(const QImage& image) {
-    const std::string pixels = compressedImageRows(
-        {image.constBits(), image.bytesPerLine(), image.width(), image.height()}, Samples::rgba);
+    const std::string pixels =
+        compressedImageRows({image.constBits(), image.bytesPerLine(), image.width(), image.height()},
+                            Samples::rgba, figureCompression);
     std::string png(signature);
     png.reserve(signature.size() + 7 * 12 + 13 + 1 + 4 + 32 + 9 + pixels.size());
     appendChunk(png, "IHDR", header(image));

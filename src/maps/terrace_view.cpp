@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "maps/band_fill.h"
 #include "maps/plot_figure.h"
 
 namespace survey {
@@ -151,11 +152,7 @@ public:
                 path.addPolygon(pixels);
                 path.closeSubpath();
             }
-            QPen outline(layer->colour, 1);
-            outline.setCosmetic(true);
-            painter_.setPen(outline);
-            painter_.setBrush(layer->colour);
-            painter_.drawPath(path);
+            paintBand(painter_, path, layer->colour);
         }
     }
 

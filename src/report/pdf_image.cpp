@@ -16,6 +16,9 @@ namespace survey {
 
 namespace {
 
+// Chosen by bench_compression over a scan's own figures.
+constexpr Compression figureCompression{2, RowFilter::none};
+
 bool isOpaque(const QImage& image) {
     if (!image.hasAlphaChannel())
         return true;
@@ -62,7 +65,7 @@ FlateImage deflateImage(const QImage& image) {
     const QImage opaque = opaque32(image);
     return {opaque.width(), opaque.height(),
             compressedImageRows({opaque.constBits(), opaque.bytesPerLine(), opaque.width(), opaque.height()},
-                                Samples::rgb)};
+                                Samples::rgb, figureCompression)};
 }
 
 QImage readPngFigure(const std::filesystem::path& file) {

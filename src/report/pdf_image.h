@@ -7,8 +7,8 @@
 
 namespace survey {
 
-/// An image ready for a PDF page: 8-bit RGB samples, row after row, each row filtered as PNG's Sub filter
-/// writes it (see compressedImageRows), compressed as a /FlateDecode stream.
+/// An image ready for a PDF page: 8-bit RGB samples, row after row, each row with a PNG filter type byte
+/// (see compressedImageRows), compressed as a /FlateDecode stream.
 struct FlateImage {
     int width = 0;
     int height = 0;

@@ -64,6 +64,35 @@ TEST(PositionCommand, PrintsTheReceiversFix) {
         << lost.err;
 }
 
+#ifndef _WIN32
+// The receivers are a module that the program loads from beside itself or, installed, from
+// libexec/survey-form beside its bin folder.
+TEST(PositionCommand, TheReceiversComeFromTheInstalledModuleAndItsAbsenceIsNamed) {
+    testing::TempDir dir;
+    GpsFake gpsd{ReceiverEpochs{}};
+    writeSettings(dir.path(), gpsd.address(), "10");
+    const fs::path program = dir.path() / "bin" / "survey-form";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(SURVEY_FORM_EXECUTABLE, program);
+    const QStringList arguments{"position", "--settings", "settings.ini"};
+
+    const ProgramRun without =
+        testing::runSurveyForm(dir.path(), arguments, dir.path() / "no-config", std::nullopt, program);
+    EXPECT_EQ(without.status, 1);
+    EXPECT_NE(without.err.find("this installation lacks its GNSS module survey-form-gnss.so"),
+              std::string::npos)
+        << without.err;
+
+    const fs::path module = dir.path() / "libexec" / "survey-form" / "survey-form-gnss.so";
+    fs::create_directories(module.parent_path());
+    fs::copy_file(fs::path(SURVEY_FORM_EXECUTABLE).parent_path() / "survey-form-gnss.so", module);
+    const ProgramRun with =
+        testing::runSurveyForm(dir.path(), arguments, dir.path() / "no-config", std::nullopt, program);
+    ASSERT_EQ(with.status, 0) << with.err;
+    EXPECT_EQ(with.out.rfind("latitude: 13.0827\n", 0), 0u) << with.out;
+}
+#endif
+
 TEST(PositionCommand, NoFixOrNoGpsdFailsWithTheReason) {
     struct Case {
         const char* what;

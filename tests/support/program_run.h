@@ -19,13 +19,14 @@ struct ProgramRun {
     std::string err;
 };
 
-/// Runs the survey-form executable in `workingFolder` with `arguments`. XDG_CONFIG_HOME points at
-/// `configHome` and XDG_STATE_HOME at its subfolder "state", so no settings file and no state (such as the
-/// outbox) of the machine's user is read or touched. Standard output goes to `standardOutput` when given
-/// (such as /dev/full), and `out` is empty then.
+/// Runs the survey-form executable (`program`, by default the one built) in `workingFolder` with `arguments`.
+/// XDG_CONFIG_HOME points at `configHome` and XDG_STATE_HOME at its subfolder "state", so no settings file
+/// and no state (such as the outbox) of the machine's user is read or touched. Standard output goes to
+/// `standardOutput` when given (such as /dev/full), and `out` is empty then.
 inline ProgramRun runSurveyForm(const std::filesystem::path& workingFolder, const QStringList& arguments,
                                 const std::filesystem::path& configHome,
-                                const std::optional<std::filesystem::path>& standardOutput = std::nullopt) {
+                                const std::optional<std::filesystem::path>& standardOutput = std::nullopt,
+                                const std::filesystem::path& program = SURVEY_FORM_EXECUTABLE) {
     QProcess process;
     if (standardOutput)
         process.setStandardOutputFile(QString::fromStdString(standardOutput->string()));
@@ -34,7 +35,7 @@ inline ProgramRun runSurveyForm(const std::filesystem::path& workingFolder, cons
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString(configHome.string()));
     environment.insert("XDG_STATE_HOME", QString::fromStdString((configHome / "state").string()));
     process.setProcessEnvironment(environment);
-    process.start(SURVEY_FORM_EXECUTABLE, arguments);
+    process.start(QString::fromStdString(program.string()), arguments);
     const bool finished = process.waitForFinished(60000);
     EXPECT_TRUE(finished) << "survey-form did not finish";
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "survey-form crashed";
