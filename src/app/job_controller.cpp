@@ -47,14 +47,14 @@ JobReports JobController::reportsFor(JobId id) {
 }
 
 JobController::JobId JobController::start(std::string name, FormTexts form, ActionJob::Body body,
-                                          CancelDescription describeCancel) {
+                                          CancelDescription describeCancel, Place place) {
     const JobId id = next_++;
     auto job = std::make_unique<ActionJob>(this, std::move(name), std::move(form), std::move(body),
                                            reportsFor(id), std::cerr);
     if (describeCancel)
         job->describeCancelWith(std::move(describeCancel));
     ActionJob& started = *job;
-    jobs_.emplace(id, Running{std::move(job), false});
+    jobs_.emplace(id, Running{std::move(job), false, place});
     started.start();
     return id;
 }
@@ -99,7 +99,7 @@ std::string JobController::name(JobId id) const {
 
 std::optional<JobController::JobId> JobController::newestWorking() const {
     for (auto it = jobs_.rbegin(); it != jobs_.rend(); ++it)
-        if (!it->second.operatorTurn)
+        if (!it->second.operatorTurn && it->second.place == Place::holdsForm)
             return it->first;
     return std::nullopt;
 }

@@ -40,14 +40,19 @@ public:
     JobController(const JobController&) = delete;
     JobController& operator=(const JobController&) = delete;
 
+    /// Where a job stands to the form: a button's action holds the form while it works; a wait that the
+    /// operator may type beside (the GNSS position) leaves the form live and is never the working job.
+    enum class Place { holdsForm, besideForm };
+
     /// Starts `body` as the job `name` over the form's texts `form`; returns its identity.
-    JobId start(std::string name, FormTexts form, ActionJob::Body body,
-                CancelDescription describeCancel = {});
+    JobId start(std::string name, FormTexts form, ActionJob::Body body, CancelDescription describeCancel = {},
+                Place place = Place::holdsForm);
     /// Asks the job to stop; nothing happens when it has ended.
     void cancel(JobId job);
     /// Asks every running job to stop.
     void cancelAll();
-    /// Asks every job that is working, not waiting in its operator's turn, to stop.
+    /// Asks every job that is working, not waiting in its operator's turn, to stop; a job beside the form
+    /// included.
     void cancelWorking();
     /// Whether cancel has been asked of the job.
     bool cancelRequested(JobId job) const;
@@ -56,7 +61,8 @@ public:
 
     /// Whether any job runs, one in its operator's turn included.
     bool running() const { return !jobs_.empty(); }
-    /// The newest job that is working, not waiting for the operator; nothing when none is.
+    /// The newest job that holds the form and is working, not waiting for the operator; nothing when none
+    /// is.
     std::optional<JobId> newestWorking() const;
     /// The job that waits for the operator to close its figures; nothing when none does.
     std::optional<JobId> inOperatorTurn() const;
@@ -65,6 +71,7 @@ private:
     struct Running {
         std::unique_ptr<ActionJob> job;
         bool operatorTurn = false;
+        Place place = Place::holdsForm;
     };
     JobReports reportsFor(JobId job);
     void end(JobId job, const JobEnd& end);
