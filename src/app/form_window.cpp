@@ -311,11 +311,15 @@ void FormWindow::addPositionButton() {
 }
 
 void FormWindow::useSitePosition() {
-    if (positionWait_->waiting())
+    if (positionJob_)
         return;
     positionWords_ = status_->plainText(); // the wait's first words replace whatever the line shows
-    positionWait_->start();
-    gnss_->setEnabled(!positionWait_->waiting());
+    std::optional<ActionJob::Body> wait = positionWait_->begin();
+    if (!wait)
+        return;
+    positionJob_ = jobs_->start("Use GNSS position", formTexts(*this), std::move(*wait), {},
+                                JobController::Place::besideForm);
+    gnss_->setEnabled(false);
 }
 
 void FormWindow::sayPositionWait(const QString& text, StatusLine::Look look) {
@@ -325,7 +329,7 @@ void FormWindow::sayPositionWait(const QString& text, StatusLine::Look look) {
         return;
     status_->say(text, look);
     positionWords_ = text;
-    gnss_->setEnabled(!positionWait_->waiting());
+    gnss_->setEnabled(!positionJob_ && !jobs_->newestWorking());
 }
 
 void FormWindow::refuseScanDuringPositionWait() {
@@ -378,7 +382,7 @@ void FormWindow::geoPoint() {
 }
 
 void FormWindow::startScan() {
-    if (positionWait_ && positionWait_->waiting()) {
+    if (positionJob_) {
         refuseScanDuringPositionWait();
         return;
     }
@@ -481,6 +485,12 @@ void FormWindow::jobOperatorTurn(const std::string& words) {
 }
 
 void FormWindow::jobEnded(JobId job, const JobEnd& end) {
+    if (job == positionJob_) {
+        positionJob_.reset();
+        positionWait_->ended(end);
+        closeIfAsked();
+        return;
+    }
     // Only the job that ended is gone: another one (Send Report in a scan's figures' turn) runs on.
     if (job == scanJob_) {
         scanJob_.reset();
@@ -501,6 +511,10 @@ void FormWindow::jobEnded(JobId job, const JobEnd& end) {
     }
     showBusy(jobs_->newestWorking().has_value());
     showPlaceholders();
+    closeIfAsked();
+}
+
+void FormWindow::closeIfAsked() {
     if (closeRequested_ && !jobs_->running()) {
         closeRequested_ = false;
         close();
@@ -578,8 +592,8 @@ void FormWindow::showBusy(bool busy) {
     for (QPushButton* button : buttons_)
         button->setEnabled(!busy);
     if (gnss_)
-        gnss_->setEnabled(!busy && !(positionWait_ && positionWait_->waiting()));
-    cancel_->setVisible(jobs_->running());
+        gnss_->setEnabled(!busy && !positionJob_);
+    cancel_->setVisible(jobs_->newestWorking() || jobs_->inOperatorTurn()); // not for a wait beside the form
     cancel_->setText(busy || !jobs_->inOperatorTurn() ? QStringLiteral("Cancel")
                                                       : QStringLiteral("Close maps"));
     cancel_->setToolTip(

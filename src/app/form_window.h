@@ -95,7 +95,8 @@ public:
     void focusEntry(Entry entry) override;
     void showError(const std::string& message) override;
 
-    /// Whether an action's job is running (the figures' turn of a scan included).
+    /// Whether an action's job is running (the figures' turn of a scan and a wait for the GNSS position
+    /// included).
     bool actionRunning() const { return jobs_->running(); }
     /// Asks the working action to stop; in a scan's figures' turn with nothing else working, closes the
     /// figures instead. Nothing happens when no action runs.
@@ -148,6 +149,7 @@ private:
     void jobStep(const std::string& words);
     void jobOperatorTurn(const std::string& words);
     void jobEnded(JobId job, const JobEnd& end);
+    void closeIfAsked();
     void closeFigures();
     void showOutcome(const std::optional<std::string>& failure, const ActionOutcome& outcome,
                      const QStringList& warnings = {});
@@ -180,7 +182,8 @@ private:
     std::array<QPushButton*, 4> buttons_{};
     QPushButton* gnss_ = nullptr;
     std::unique_ptr<SitePositionWait> positionWait_;
-    QString positionWords_; // what the position wait last put on the status line
+    std::optional<JobId> positionJob_; // the running wait for the site position
+    QString positionWords_;            // what the position wait last put on the status line
     QPushButton* cancel_ = nullptr;
     std::unique_ptr<JobController> jobs_;
     std::optional<JobId> scanJob_;      // the running Profile Scan

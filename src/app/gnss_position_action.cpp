@@ -1,9 +1,22 @@
 #include "gnss_position_action.h"
 
 #include <algorithm>
+#include <any>
 #include <iostream>
 
 namespace survey {
+
+ActionJob::Body positionJob(std::shared_ptr<PositionSource> source) {
+    return [source = std::move(source)](JobServices& job) {
+        try {
+            job.keep(PositionOutcome{source->waitForFix(job.cancellation.token()), {}});
+        } catch (const std::exception& failure) {
+            job.keep(PositionOutcome{std::nullopt, failure.what()});
+            throw;
+        }
+        return ActionOutcome{};
+    };
+}
 
 GnssPositionAction::GnssPositionAction(SitePositionTargets targets, SourceFactory makeSource,
                                        std::ostream& diagnostics, QObject* parent)
@@ -13,26 +26,33 @@ GnssPositionAction::GnssPositionAction(SitePositionTargets targets, SourceFactor
     connect(&countdown_, &QTimer::timeout, this, &GnssPositionAction::sayCountdown);
 }
 
-void GnssPositionAction::start() {
-    if (waiting())
-        return;
+std::optional<ActionJob::Body> GnssPositionAction::begin() {
     std::shared_ptr<PositionSource> source;
     try {
         source = makeSource_();
     } catch (const std::exception& failure) {
+        std::cerr << "Use GNSS position failed: " << failure.what() << std::endl;
         failed(QString::fromStdString(failure.what()));
-        return;
+        return std::nullopt;
     }
-    request_ = std::make_unique<PositionRequest>(source);
-    connect(request_.get(), &PositionRequest::fixFound, this, &GnssPositionAction::found);
-    connect(request_.get(), &PositionRequest::fixFailed, this, &GnssPositionAction::failed);
     waitingFor_ = QString::fromStdString(source->description());
     deadline_ = std::chrono::steady_clock::now() + source->waitLimit();
     typedLatitude_ = targets_.latitude->text();
     typedLongitude_ = targets_.longitude->text();
-    request_->start();
     sayCountdown();
     countdown_.start();
+    return positionJob(std::move(source));
+}
+
+void GnssPositionAction::ended(const JobEnd& end) {
+    countdown_.stop();
+    const auto* outcome = std::any_cast<PositionOutcome>(&end.result);
+    if (outcome && outcome->fix)
+        found(*outcome->fix);
+    else if (end.cancelled)
+        targets_.say(QString::fromStdString(end.cancelText), StatusLine::Look::Failure);
+    else
+        failed(QString::fromStdString(outcome ? outcome->reason : end.failure.value_or("the wait failed")));
 }
 
 void GnssPositionAction::sayCountdown() {
@@ -44,7 +64,6 @@ void GnssPositionAction::sayCountdown() {
 }
 
 void GnssPositionAction::found(const SiteFix& fix) {
-    countdown_.stop();
     QString summary = QStringLiteral("GNSS fix: ") + QString::fromStdString(fixSummary(fix));
     diagnostics_ << "GNSS fix: " << fixReport(fix) << std::endl;
     if (const auto difference = clockDifferenceText(fix.clockAhead))
@@ -60,8 +79,6 @@ void GnssPositionAction::found(const SiteFix& fix) {
 }
 
 void GnssPositionAction::failed(const QString& reason) {
-    countdown_.stop();
-    std::cerr << "Use GNSS position failed: " << reason.toStdString() << std::endl;
     targets_.say(QStringLiteral("No GNSS position: ") + reason, StatusLine::Look::Failure);
 }
 

@@ -7,17 +7,28 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <string>
 
 #include "app/site_position_wait.h"
-#include "position/position_request.h"
 #include "position/position_source.h"
 
 namespace survey {
 
-/// The form's "Use GNSS position": waits for the receiver's fix on a worker thread, counting down in the
-/// status line, then fills the Latitude and Longitude entries and says which fix it used, or why there is
-/// none. An entry the operator edits during the wait keeps the operator's text.
+/// How a wait for the receiver's fix ended, as its job keeps it: the fix, or the reason there is none.
+struct PositionOutcome {
+    std::optional<SiteFix> fix;
+    std::string reason; // "no fix after 20 s"; empty with a fix
+};
+
+/// The job that waits for `source`'s fix, stopping when the job is cancelled; it keeps a PositionOutcome.
+/// It fails with the reason when there is no fix.
+ActionJob::Body positionJob(std::shared_ptr<PositionSource> source);
+
+/// The form's "Use GNSS position": its job waits for the receiver's fix while the status line counts
+/// down, then, on the window thread, it fills the Latitude and Longitude entries and says which fix it
+/// used, or why there is none. An entry the operator edits during the wait keeps the operator's text.
 class GnssPositionAction final : public QObject, public SitePositionWait {
 public:
     /// Makes the position source from the settings; may throw PositionError for a bad gnss/gpsd.
@@ -27,8 +38,8 @@ public:
     GnssPositionAction(SitePositionTargets targets, SourceFactory makeSource, std::ostream& diagnostics,
                        QObject* parent = nullptr);
 
-    void start() override;
-    bool waiting() const override { return request_ && request_->running(); }
+    std::optional<ActionJob::Body> begin() override;
+    void ended(const JobEnd& end) override;
 
 private:
     void sayCountdown();
@@ -38,7 +49,6 @@ private:
     SitePositionTargets targets_;
     SourceFactory makeSource_;
     std::ostream& diagnostics_;
-    std::unique_ptr<PositionRequest> request_;
     QString waitingFor_;
     std::chrono::steady_clock::time_point deadline_;
     QTimer countdown_;

@@ -5,25 +5,30 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "app/action_job.h"
 #include "app/status_line.h"
 
 namespace survey {
 
-/// A wait for the site position that runs beside the form, which stays live meanwhile ("Use GNSS
-/// position"). When a fix comes it fills the Latitude and Longitude entries.
+/// A wait for the site position that runs as a job beside the form, which stays live meanwhile ("Use GNSS
+/// position"). The window runs the job it hands out and gives it back its end; when the end brings a fix it
+/// fills the Latitude and Longitude entries.
 class SitePositionWait {
 public:
     virtual ~SitePositionWait() = default;
-    /// Starts a wait and says so; does nothing while one runs.
-    virtual void start() = 0;
-    /// Whether a wait runs.
-    virtual bool waiting() const = 0;
+    /// Takes the wait's request on the window thread (where the position comes from, the entries as they
+    /// are) and says that the wait begins. Returns the job that waits for the position, or nothing, having
+    /// said why, when there is no source to wait on.
+    virtual std::optional<ActionJob::Body> begin() = 0;
+    /// Hears how that job ended, on the window thread: fills the entries from its fix or says why there is
+    /// none.
+    virtual void ended(const JobEnd& end) = 0;
 };
 
 /// Where a wait puts what it finds: the two entries, and the words for the status line. `say` is called
-/// when the wait starts, as it counts down (Working), and once when it ends (Success or Failure), after
-/// `waiting()` has turned false.
+/// when the wait begins, as it counts down (Working), and once when it has ended (Success or Failure).
 struct SitePositionTargets {
     QLineEdit* latitude = nullptr;
     QLineEdit* longitude = nullptr;

@@ -186,7 +186,7 @@ TEST_F(GnssButtonTest, DuringTheWaitProfileScanIsRefusedAndPressesAreIgnored) {
     EXPECT_EQ(status(), "GNSS fix: 13.0827, 80.2707 \u00b14 m, 9 satellites, 3-D");
     EXPECT_EQ(latitude(), "13.0827");
     QTest::mouseClick(button("scan"), Qt::LeftButton);
-    QTRY_VERIFY(!window_->actionRunning());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->actionRunning(); }, 5000));
     EXPECT_EQ(scans_, 1);
 }
 
@@ -207,6 +207,88 @@ TEST_F(GnssButtonTest, AnEntryEditedDuringTheWaitKeepsTheOperatorsText) {
     EXPECT_EQ(status(),
               "GNSS fix: 13.0827, 80.2707, 2-D not used: Latitude or Longitude was edited meanwhile");
     EXPECT_EQ(look(), StatusLine::Look::Failure);
+}
+
+TEST_F(GnssButtonTest, AWaitRunsAgainAndAFailureSaysItsReason) {
+    auto source = std::make_shared<FakePositionSource>();
+    source->fix = SiteFix{13.0827, 80.2707, FixMode::ThreeD, 4.0, 9, std::chrono::system_clock::now()};
+    source->delay = 300ms;
+    openWithSource(source);
+    pressCtrlG();
+    waitForTheOutcome(5s);
+    ASSERT_EQ(latitude(), "13.0827");
+
+    source->fix.reset();
+    source->failure = "gpsd is not running on localhost:2947";
+    pressCtrlG();
+    waitForTheOutcome(5s);
+    EXPECT_EQ(source->waits, 2);
+    EXPECT_EQ(status(), "No GNSS position: gpsd is not running on localhost:2947");
+    EXPECT_EQ(look(), StatusLine::Look::Failure);
+    EXPECT_EQ(latitude(), "13.0827");
+    EXPECT_FALSE(window_->actionRunning());
+}
+
+TEST_F(GnssButtonTest, ClosingOrDestroyingTheFormStopsTheWait) {
+    auto source = std::make_shared<FakePositionSource>();
+    source->fix = SiteFix{13.0827, 80.2707, FixMode::ThreeD, 4.0, 9, std::chrono::system_clock::now()};
+    source->delay = 20s;
+    openWithSource(source);
+    pressCtrlG();
+
+    window_->close();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->isVisible(); }, 2000)) << "the form stayed open";
+    EXPECT_TRUE(source->stopped);
+    EXPECT_EQ(latitude(), "") << "a stopped wait filled the entries";
+
+    // Destroyed while it waits, the form stops the wait at once rather than waiting for the receiver.
+    source->stopped = false;
+    openWithSource(source);
+    pressCtrlG();
+    const auto leaving = std::chrono::steady_clock::now();
+    window_.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - leaving, 500ms) << "closing waited for the receiver";
+    EXPECT_TRUE(source->stopped);
+}
+
+TEST_F(GnssButtonTest, TheWaitsEndLeavesASendReportBesideItRunning) {
+    std::atomic<bool> release{false};
+    actions_.sendReport = testing::plainJob([&release](JobServices& job) {
+        job.pause.waitForAnswer(30s, 20ms, [&release](std::chrono::milliseconds) { return release.load(); });
+        return ActionOutcome{"Report sent to office@example.com", {}, false, {}};
+    });
+    auto source = std::make_shared<FakePositionSource>();
+    source->fix = SiteFix{13.0827, 80.2707, FixMode::ThreeD, 4.0, 9, std::chrono::system_clock::now()};
+    source->delay = 20s;
+    openWithSource(source);
+
+    pressCtrlG();
+    QTest::mouseClick(button("email"), Qt::LeftButton);
+    ASSERT_FALSE(window_->entry(Entry::latitude)->isEnabled()) << "Send Report did not start beside the wait";
+    source->answerNow = true;
+    ASSERT_TRUE(QTest::qWaitFor([this] { return latitude() == "13.0827"; }, 5000)) << latitude();
+    QTest::qWait(100);
+    EXPECT_TRUE(window_->actionRunning()) << "the wait's end ended Send Report";
+
+    release = true;
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->actionRunning(); }, 5000));
+    EXPECT_EQ(status(), "Report sent to office@example.com");
+    EXPECT_FALSE(window_->actionRunning());
+    EXPECT_TRUE(button("gnss")->isEnabled());
+
+    // The other way round: Send Report ends first and the wait goes on, with no Cancel that cancels nothing.
+    release = false;
+    source->answerNow = false;
+    source->fix->latitude = 12.5;
+    pressCtrlG();
+    QTest::mouseClick(button("email"), Qt::LeftButton);
+    release = true;
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window_->entry(Entry::latitude)->isEnabled(); }, 5000));
+    EXPECT_EQ(status(), "Report sent to office@example.com");
+    EXPECT_TRUE(window_->actionRunning()) << "Send Report's end ended the wait";
+    EXPECT_FALSE(window_->findChild<QPushButton*>("cancel")->isVisible()) << "Cancel shown for the wait";
+    source->answerNow = true;
+    ASSERT_TRUE(QTest::qWaitFor([this] { return latitude() == "12.5"; }, 5000)) << latitude();
 }
 
 } // namespace
