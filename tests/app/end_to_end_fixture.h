@@ -232,6 +232,10 @@ protected:
         poll.start();
         guard.start(figureWaitLimitMs);
         QTest::mouseClick(button("scan"), Qt::LeftButton);
+        // A question before a rescan holds the scan back until the poll answers it, so the action may not
+        // be running yet here: wait for the figures to have shown (or the guard), then for the end.
+        (void)QTest::qWaitFor([&] { return timedOut || (shown && !window_->actionRunning()); },
+                              figureWaitLimitMs * 2);
         waitForTheAction();
         poll.stop();
         guard.stop();
@@ -256,7 +260,7 @@ protected:
 
     /// Lets the event loop run until the form's running action has ended, at most `limitMs`.
     void waitForTheAction(int limitMs = figureWaitLimitMs) {
-        QTRY_VERIFY_WITH_TIMEOUT(!window_->actionRunning(), limitMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->actionRunning(); }, limitMs));
     }
 
     void expectFocusOnCustomerName() {

@@ -162,12 +162,12 @@ void expectNothingWritten(const fs::path& folder, const fs::path& archive) {
 TEST_F(WaitingScan, EscapeDuringTheWaitCancelsTheScanAtOnceAndTheFormGoesOn) {
     fillForm();
     QTest::mouseClick(button("scan"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(status().startsWith("Waiting for the unit: 5 s"), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status().startsWith("Waiting for the unit: 5 s"); }, 10000));
 
     // Esc through the X server, as the operator's keyboard gives it, into the focused form.
     const auto pressed = std::chrono::steady_clock::now();
     ASSERT_EQ(QProcess::execute("xdotool", {"key", "Escape"}), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!window_->actionRunning(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->actionRunning(); }, 2000));
     const auto took =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
     std::cout << "Esc in the wait for the unit: the scan ended " << took.count() << " ms after the key\n";
@@ -191,9 +191,9 @@ TEST_F(WaitingScan, CloseRequestDuringTheWaitCancelsTheScanAndEndsTheProgram) {
     QApplication::setQuitOnLastWindowClosed(false); // the test goes on after the form has closed
     fillForm();
     QTest::mouseClick(button("scan"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(status().startsWith("Waiting for the unit: 5 s"), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status().startsWith("Waiting for the unit: 5 s"); }, 10000));
     window_->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!window_->isVisible(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->isVisible(); }, 2000));
     EXPECT_FALSE(window_->actionRunning());
     const auto visible = QApplication::topLevelWidgets();
     EXPECT_TRUE(std::none_of(visible.begin(), visible.end(), [](QWidget* w) { return w->isVisible(); }))
@@ -220,7 +220,7 @@ protected:
 TEST_F(SlowUnitScan, EscapeDuringTheProbeEndsItAtOnceAndTheFormPaintsMeanwhile) {
     fillForm();
     QTest::mouseClick(button("scan"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(status() == "Probing the unit…", 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status() == "Probing the unit…"; }, 10000));
     QTest::qWait(300);
 
     // The window thread is free during the probe: a newly exposed area of the grown form is painted.
@@ -233,7 +233,7 @@ TEST_F(SlowUnitScan, EscapeDuringTheProbeEndsItAtOnceAndTheFormPaintsMeanwhile) 
 
     const auto pressed = std::chrono::steady_clock::now();
     ASSERT_EQ(QProcess::execute("xdotool", {"key", "Escape"}), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!window_->actionRunning(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->actionRunning(); }, 2000));
     const auto took =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
     std::cout << "Esc in the probe: the scan ended " << took.count() << " ms after the key\n";
@@ -318,12 +318,15 @@ TEST_F(EndToEnd, ProfileScanThenRescanOfTheSameCustomer) {
                 EXPECT_TRUE(fs::is_regular_file(customerFolder() / name)) << name << " missing while shown";
             EXPECT_FALSE(fs::exists(archive())) << "archive written before the figure windows closed";
 
-            // The form answers while the scan waits on its figures.
+            // The form answers while the scan waits on its figures. The entries are emptied by hand, not
+            // by Clear (which starts a new customer), so the same customer's next scan falls back on them.
             QTest::mouseClick(button("geo"), Qt::LeftButton);
-            QTest::mouseClick(button("clear"), Qt::LeftButton);
             for (const char* name : {"customerName", "surveyorName", "depthRange", "latitude", "longitude",
-                                     "senderAddress", "recipientAddress", "locationName"})
-                EXPECT_TRUE(field(name)->text().isEmpty()) << name << " not cleared";
+                                     "senderAddress", "recipientAddress", "locationName"}) {
+                QTest::keyClick(field(name), Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(field(name), Qt::Key_Delete);
+                EXPECT_TRUE(field(name)->text().isEmpty()) << name << " not emptied";
+            }
             EXPECT_EQ(field("passCode")->text(), "pass word");
             QTest::mouseClick(button("geo"), Qt::LeftButton);
             ASSERT_EQ(opened_.size(), 2u);
@@ -347,7 +350,7 @@ TEST_F(EndToEnd, ProfileScanThenRescanOfTheSameCustomer) {
     // A rescan asks first; Cancel keeps every file as it is and starts nothing.
     const std::map<std::string, std::string> kept = snapshot(customerFolder());
     QTest::mouseClick(button("scan"), Qt::LeftButton);
-    QTRY_VERIFY(answerReplace(QStringLiteral("Cancel")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answerReplace(QStringLiteral("Cancel")); }));
     QTest::qWait(100);
     EXPECT_FALSE(window_->actionRunning());
     EXPECT_EQ(status(), "Profile Scan not started: the files were kept");

@@ -82,7 +82,7 @@ protected:
             return figures.size() == 4 && std::all_of(figures.begin(), figures.end(),
                                                       [](QWidget* figure) { return figure->isVisible(); });
         };
-        QTRY_VERIFY_WITH_TIMEOUT(allShown(), figureWaitLimitMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return allShown(); }, figureWaitLimitMs));
     }
 };
 

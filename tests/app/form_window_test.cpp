@@ -65,7 +65,7 @@ protected:
     /// Clicks the button and lets the event loop run until the action it started has ended.
     void clickAndWait(const char* name) {
         QTest::mouseClick(child<QPushButton>(name), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!window_->actionRunning(), 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->actionRunning(); }, 10000));
     }
     void fillAll() {
         for (const Entry entry : allEntries)
@@ -316,7 +316,7 @@ TEST_F(FormWindowTest, ReturnOrEnterOnAFocusedButtonPressesIt) {
     auto* scan = child<QPushButton>("scan");
     scan->setFocus(Qt::TabFocusReason);
     QTest::keyClick(scan, Qt::Key_Return);
-    QTRY_VERIFY(!window_->actionRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->actionRunning(); }));
     EXPECT_EQ(scans_, 1);
     auto* geo = child<QPushButton>("geo");
     geo->setFocus(Qt::TabFocusReason);
@@ -384,8 +384,9 @@ TEST_F(FormWindowTest, DuringAnActionTheFormIsDisabledAndPaintsAndCancelEndsTheW
     child<QLabel>("error")->setText(QStringLiteral("Sensor 1 Connection Error"));
 
     QTest::mouseClick(child<QPushButton>("scan"), Qt::LeftButton);
-    QTRY_VERIFY(waiting.load());
-    QTRY_VERIFY(window_->statusLine()->plainText().startsWith("Waiting for the unit: "));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waiting.load(); }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window_->statusLine()->plainText().startsWith("Waiting for the unit: "); }));
     EXPECT_EQ(child<QLabel>("error")->text(), "For any error message-see here")
         << "an old message stays beside the new action";
     for (const Entry entry : allEntries)
@@ -400,7 +401,7 @@ TEST_F(FormWindowTest, DuringAnActionTheFormIsDisabledAndPaintsAndCancelEndsTheW
 
     const auto pressed = std::chrono::steady_clock::now();
     QTest::keyClick(window_.get(), Qt::Key_Escape);
-    QTRY_VERIFY_WITH_TIMEOUT(!window_->actionRunning(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->actionRunning(); }, 2000));
     const auto took = std::chrono::steady_clock::now() - pressed;
     EXPECT_LT(took, std::chrono::milliseconds(1000));
     EXPECT_EQ(window_->statusLine()->plainText(), "Profile Scan cancelled");
@@ -423,9 +424,9 @@ TEST_F(FormWindowTest, ACloseDuringAnActionCancelsItAndClosesWhenItHasEnded) {
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     QTest::mouseClick(child<QPushButton>("email"), Qt::LeftButton);
-    QTRY_VERIFY(waiting.load());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waiting.load(); }));
     window_->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!window_->isVisible(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->isVisible(); }, 2000));
     EXPECT_FALSE(window_->actionRunning());
     EXPECT_EQ(window_->statusLine()->plainText(), "Send Report cancelled");
 }
@@ -535,7 +536,7 @@ TEST_F(FormWindowTest, TheStatusLineWrapsGrowsAndIsATabStopOnlyWithLinks) {
                              QString(12, QLatin1Char('x')).repeated(30) + QStringLiteral(" beside it");
     status->say(longText, StatusLine::Look::Success, QStringLiteral("/surveys/Acme"),
                 QStringLiteral("/surveys/Acme/Acme.pdf"));
-    QTRY_VERIFY(status->height() > oneLine);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->height() > oneLine; }));
     EXPECT_GE(status->height(), status->heightForWidth(status->width())) << "the wrapped text is cut";
     EXPECT_TRUE(child<QWidget>("form")->rect().contains(status->geometry()));
     EXPECT_EQ(status->focusPolicy(), Qt::StrongFocus);
@@ -581,7 +582,8 @@ TEST_F(FormWindowTest, AboutShowsTheVersionLicenceAndFilesInUse) {
     EXPECT_EQ(about->text(), "About");
     QTest::mouseClick(about, Qt::LeftButton);
     QMessageBox* box = nullptr;
-    QTRY_VERIFY((box = window_->findChild<QMessageBox*>("aboutBox")) && box->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (box = window_->findChild<QMessageBox*>("aboutBox")) && box->isVisible(); }));
     QTextDocument shown;
     shown.setHtml(box->text());
     const QString text = shown.toPlainText();

@@ -31,7 +31,7 @@ TEST(JobController, AnEarlierJobsEndNamesItAndLeavesALaterOneRunning) {
         job.pause.wait(30s);
         return ActionOutcome{"second done", {}, false, {}};
     });
-    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), std::size_t{1}, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == std::size_t{1}; }, 5000));
     EXPECT_EQ(ended[0], std::make_pair(first, false));
     EXPECT_TRUE(controller->running());
     EXPECT_EQ(controller->newestWorking(), second);

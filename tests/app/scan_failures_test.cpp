@@ -294,14 +294,14 @@ TEST(ScanFailures, TheWindowLabelShowsTheTwoMessagesInTheErrorStyle) {
         EXPECT_EQ(label->font().pointSize(), 20);
     };
     QTest::mouseClick(scan, Qt::LeftButton);
-    QTRY_VERIFY(!window->actionRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->actionRunning(); }));
     expectErrorStyle("Fill the form above to Proceed");
     EXPECT_FALSE(fs::exists("Acme"));
 
     window->entry(Entry::customerName)->setText("Acme");
     window->entry(Entry::depthRange)->setText("300");
     QTest::mouseClick(scan, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!window->actionRunning(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->actionRunning(); }, 20000));
     expectErrorStyle("Sensor 1 Connection Error");
     EXPECT_TRUE(
         window->statusLine()->plainText().endsWith("; is the unit switched on and within Wi-Fi range?"))

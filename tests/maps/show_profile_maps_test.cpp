@@ -29,10 +29,10 @@ TEST_F(ShowProfileMaps, ReturnsAtOnceAndTellsWhenTheLastFigureWindowHasClosed) {
 
     first->close();
     second->close();
-    QTRY_COMPARE(openFigures().size(), std::size_t{1});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openFigures().size() == std::size_t{1}; }));
     EXPECT_EQ(lastClosed, 0) << "one figure window is still open";
     third->close();
-    QTRY_COMPARE(lastClosed, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastClosed == 1; }));
     EXPECT_TRUE(openFigures().empty());
 }
 
