@@ -10,6 +10,7 @@
 
 #include <deque>
 
+#include "report/embedded_pdf_finish.h"
 #include "report/page_flow_document.h"
 #include "report/report_fonts.h"
 
@@ -78,6 +79,8 @@ struct EmbeddedFontPages::Writer {
     QPdfWriter pdf{&buffer};
     std::unique_ptr<QPainter> painter;
     std::deque<QImage> images;
+    std::vector<std::vector<std::string>> pageTexts;
+    FinishedFileDetails details;
 
     Writer() {
         buffer.open(QIODevice::WriteOnly);
@@ -94,8 +97,8 @@ EmbeddedFontPages::~EmbeddedFontPages() {
         writer_->painter->end();
 }
 
-double EmbeddedFontPages::textWidth(const std::string& family, const std::string& style, const std::string& text,
-                                    double sizePt) const {
+double EmbeddedFontPages::textWidth(const std::string& family, const std::string& style,
+                                    const std::string& text, double sizePt) const {
     PlacedText placed{family, style, sizePt, 0, 0, text, {}, 0};
     const LaidOutText laidOut(placed, &writer_->pdf);
     return laidOut.line.horizontalAdvance() / dotsPerMm;
@@ -105,12 +108,15 @@ const void* EmbeddedFontPages::keepImage(const FlateImage& image) {
     return &writer_->images.emplace_back(decodedImage(image));
 }
 
-void EmbeddedFontPages::setInfo(const std::string& title, const std::string& creator) {
+void EmbeddedFontPages::setInfo(const std::string& title, const std::string& author,
+                                const std::string& subject, const std::string& creator) {
+    writer_->details = {author, subject};
     writer_->pdf.setTitle(QString::fromStdString(title));
     writer_->pdf.setCreator(QString::fromStdString(creator));
 }
 
 void EmbeddedFontPages::beginPage() {
+    writer_->pageTexts.emplace_back();
     if (!writer_->painter) {
         writer_->painter = std::make_unique<QPainter>();
         if (!writer_->painter->begin(&writer_->pdf))
@@ -125,7 +131,11 @@ void EmbeddedFontPages::beginPage() {
 void EmbeddedFontPages::drawText(const PlacedText& text) {
     LaidOutText laidOut(text, &writer_->pdf);
     const QPointF topLeft(text.x * dotsPerMm, text.baseline * dotsPerMm - laidOut.line.ascent());
-    writer_->painter->setPen(Qt::black);
+    // The text is drawn in its marker colour, which the finished file turns back into black.
+    auto& texts = writer_->pageTexts.back();
+    const MarkerColour marker = textMarker(texts.size());
+    texts.push_back(text.text);
+    writer_->painter->setPen(QColor(marker.red, marker.green, marker.blue));
     laidOut.layout.draw(writer_->painter.get(), topLeft);
 }
 
@@ -141,7 +151,8 @@ std::string EmbeddedFontPages::finish() {
         throw ReportError("the PDF writer cannot finish the report");
     writer_->buffer.close();
     const QByteArray& bytes = writer_->buffer.data();
-    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+    return finishEmbeddedFontFile({bytes.constData(), static_cast<std::size_t>(bytes.size())},
+                                  writer_->pageTexts, writer_->details);
 }
 
 } // namespace survey

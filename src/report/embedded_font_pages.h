@@ -39,8 +39,9 @@ public:
     /// Keeps a decoded copy of `image` for drawing and answers its handle.
     const void* keepImage(const FlateImage& image);
 
-    /// The document's title and creator, written with the file.
-    void setInfo(const std::string& title, const std::string& creator);
+    /// The document's title, author, subject and creator, written with the file.
+    void setInfo(const std::string& title, const std::string& author, const std::string& subject,
+                 const std::string& creator);
 
     /// Starts the next page; the first call starts the first.
     void beginPage();
@@ -48,7 +49,8 @@ public:
     /// The kept image `handle` scaled to exactly `w` x `h` mm with its top-left corner at (x, y).
     void drawImage(const void* handle, double x, double y, double w, double h);
 
-    /// Ends the last page and answers the finished PDF file. Throws ReportError when it cannot be written.
+    /// Ends the last page and answers the finished PDF file, in which every text copies out as it was
+    /// given (finishEmbeddedFontFile). Throws ReportError when it cannot be written.
     std::string finish();
 
 private:

@@ -247,9 +247,9 @@ void PageFlowDocument::cell(double w, double h, const std::string& text, bool li
             }
         }
         const double offset = align == Align::Centre ? (w - textWidth(line, fitted.sizePt)) / 2 : cellMargin;
-        pages_.back().emplace_back(
-            TextRun{coreFont_, fitted.sizePt, x_ + offset, baseline, embedded_ ? "" : latin1FromUtf8(line),
-                    family_, style_, embedded_ ? line : "", "", 0});
+        pages_.back().emplace_back(TextRun{coreFont_, fitted.sizePt, x_ + offset, baseline,
+                                           embedded_ ? "" : latin1FromUtf8(line), family_, style_,
+                                           embedded_ ? line : "", "", 0});
         // Fitting keeps every character but the blanks at line breaks, so each line is found in order.
         const std::size_t lineStart = text.find(line, searchFrom);
         searchFrom = lineStart + line.size();
@@ -395,7 +395,7 @@ void PageFlowDocument::writeInfo() {
 
 std::string PageFlowDocument::renderEmbedded() {
     if (info_)
-        embedded_->setInfo(info_->title, info_->creator);
+        embedded_->setInfo(info_->title, info_->author, info_->subject, info_->creator);
     const std::string total = std::to_string(pages_.size());
     for (const auto& marks : pages_) {
         embedded_->beginPage();
@@ -403,8 +403,8 @@ std::string PageFlowDocument::renderEmbedded() {
             if (const auto* run = std::get_if<TextRun>(&mark)) {
                 std::string text = run->text;
                 replaceAll(text, alias_, total);
-                embedded_->drawText(
-                    {run->family, run->style, run->sizePt, run->x, run->baseline, text, run->linkUri, run->linkFrom});
+                embedded_->drawText({run->family, run->style, run->sizePt, run->x, run->baseline, text,
+                                     run->linkUri, run->linkFrom});
             } else if (const auto* box = std::get_if<ImageBox>(&mark)) {
                 embedded_->drawImage(box->image, box->x, box->y, box->w, box->h);
             }

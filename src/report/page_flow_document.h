@@ -40,10 +40,11 @@ struct TextLink {
 enum class TextFonts { core, embedded };
 
 /// A flowing A4 portrait document measured in millimetres from the page's top-left corner, drawn with the
-/// standard core fonts or with embedded fonts (TextFonts); the flow is the same for both. Cells, line breaks and images advance a cursor; content that would cross the break
-/// line 277 mm below the top edge goes to a new page. Pages pass through the hooks `header` (when a page
-/// begins) and `footer` (when it ends). Nothing reaches the PDF library's pages before `output`, which
-/// knows the page total and replaces the total-page alias in every text.
+/// standard core fonts or with embedded fonts (TextFonts); the flow is the same for both. Cells, line breaks
+/// and images advance a cursor; content that would cross the break line 277 mm below the top edge goes to a
+/// new page. Pages pass through the hooks `header` (when a page begins) and `footer` (when it ends). Nothing
+/// reaches the PDF library's pages before `output`, which knows the page total and replaces the total-page
+/// alias in every text.
 class PageFlowDocument {
 public:
     enum class Align { Left, Centre };
@@ -73,12 +74,12 @@ public:
 
     /// A borderless text cell of width `w` (0: to the right margin) and height `h` at the cursor.
     /// Breaks the page first when the cell would cross the break line (never inside a hook).
-    /// `text` is UTF-8; in core fonts a character outside Latin-1 throws ReportError. A text that would run past the
-    /// page's right edge is set smaller to end inside the right margin, and below 8 pt wraps within the
-    /// margins (see fitText); each further line makes the cell taller by the wrapped line pitch.
-    /// With `lineBreak` the cursor goes to the left margin below the cell, otherwise to the cell's right.
-    /// With `link`, the linked part of the text carries a link annotation to its address, on every line
-    /// it is set on.
+    /// `text` is UTF-8; in core fonts a character outside Latin-1 throws ReportError. A text that would run
+    /// past the page's right edge is set smaller to end inside the right margin, and below 8 pt wraps within
+    /// the margins (see fitText); each further line makes the cell taller by the wrapped line pitch. With
+    /// `lineBreak` the cursor goes to the left margin below the cell, otherwise to the cell's right. With
+    /// `link`, the linked part of the text carries a link annotation to its address, on every line it is set
+    /// on.
     void cell(double w, double h, const std::string& text = "", bool lineBreak = false,
               Align align = Align::Left, const std::optional<TextLink>& link = std::nullopt);
 

@@ -20,9 +20,9 @@ QFont embeddedReportFont(const std::string& family, const std::string& style, do
 std::string scriptName(char32_t code);
 
 /// The first character of UTF-8 `text` that no installed font can draw in the report, described as
-/// "U+18B00, a character of the Khitan Small Script script", or no value when all can. Latin-1 characters always can:
-/// the core fonts draw them. Format characters (joiners, direction marks) draw nothing and always can.
-/// Needs a QGuiApplication.
+/// "U+18B00, a character of the Khitan Small Script script", or no value when all can. Latin-1 characters
+/// always can: the core fonts draw them. Format characters (joiners, direction marks) draw nothing and always
+/// can. Needs a QGuiApplication.
 std::optional<std::string> undrawableCharacter(std::string_view text);
 
 } // namespace survey

@@ -9,10 +9,10 @@
 
 #include "core/decimal_text.h"
 #include "core/file_system.h"
+#include "core/text_encoding.h"
 #include "report/pdf_document.h"
 #include "report/pdf_image.h"
 #include "report/report_fonts.h"
-#include "core/text_encoding.h"
 #include "survey/customer_files.h"
 #include "survey/survey_constants.h"
 

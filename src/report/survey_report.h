@@ -30,9 +30,9 @@ void checkReportTextsDrawable(const SurveyState& state, const Settings& settings
 /// A report whose texts are all Latin-1 is drawn in the core fonts; one with any other character in
 /// embedded fonts (TextFonts), in the same page flow.
 /// An unset surveyor name prints as empty text. Throws (ReportError, SettingsError, std::runtime_error)
-/// for a missing image, a PNG that cannot be read, a character no installed font can draw, an unset customer name, folder
-/// or third source depth, a missing links/map_base or links/maker_url setting, or a file that cannot be
-/// written.
+/// for a missing image, a PNG that cannot be read, a character no installed font can draw, an unset customer
+/// name, folder or third source depth, a missing links/map_base or links/maker_url setting, or a file that
+/// cannot be written.
 void writeSurveyReport(const SurveyState& state, const Settings& settings, const Clock& clock,
                        std::ostream& out, ReportFigures* figures = nullptr);
 

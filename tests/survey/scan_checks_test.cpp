@@ -237,7 +237,8 @@ TEST(ScanInputs, EachReportTextIsCheckedAndNamed) {
     };
     const Case cases[] = {
         {"Customer Name contains '/'", [](SurveyState& s, Settings&) { s.customer = "a/b"; }},
-        {"Surveyor Name holds the control character U+0085", [](SurveyState& s, Settings&) { s.surveyor = "\u0085"; }},
+        {"Surveyor Name holds the control character U+0085",
+         [](SurveyState& s, Settings&) { s.surveyor = "\u0085"; }},
         {"Customer Name holds the control character U+000A",
          [](SurveyState& s, Settings&) { s.customer = "Acme\nEvil"; }},
         {"Customer Name '..' cannot be used as a folder name",
