@@ -109,8 +109,9 @@ const void* EmbeddedFontPages::keepImage(const FlateImage& image) {
 }
 
 void EmbeddedFontPages::setInfo(const std::string& title, const std::string& author,
-                                const std::string& subject, const std::string& creator) {
-    writer_->details = {author, subject};
+                                const std::string& subject, const std::string& creator,
+                                const std::string& date) {
+    writer_->details = {author, subject, date};
     writer_->pdf.setTitle(QString::fromStdString(title));
     writer_->pdf.setCreator(QString::fromStdString(creator));
 }

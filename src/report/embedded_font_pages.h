@@ -39,9 +39,10 @@ public:
     /// Keeps a decoded copy of `image` for drawing and answers its handle.
     const void* keepImage(const FlateImage& image);
 
-    /// The document's title, author, subject and creator, written with the file.
+    /// The document's title, author, subject, creator and date (a PDF date, "D:20260607090503+02'00'"),
+    /// written with the file.
     void setInfo(const std::string& title, const std::string& author, const std::string& subject,
-                 const std::string& creator);
+                 const std::string& creator, const std::string& date);
 
     /// Starts the next page; the first call starts the first.
     void beginPage();

@@ -296,8 +296,13 @@ void addDetails(PdfFile& file, const FinishedFileDetails& details) {
         added += "/Author " + textString(details.author) + "\n";
     if (!details.subject.empty())
         added += "/Subject " + textString(details.subject) + "\n";
-    if (date.hasMatch())
+    if (!details.date.empty() && date.hasMatch()) {
+        const QByteArray dated = "(" + QByteArray::fromStdString(details.date) + ")";
+        infoObject.bytes.replace(date.capturedStart(1), date.capturedLength(1), dated);
+        added += "/ModDate " + dated + "\n";
+    } else if (date.hasMatch()) {
         added += "/ModDate " + date.captured(1).toLatin1() + "\n";
+    }
     if (open < 0)
         unexpected("document information that is no dictionary");
     infoObject.bytes.insert(open + 3, added);

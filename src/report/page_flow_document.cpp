@@ -393,9 +393,28 @@ void PageFlowDocument::writeInfo() {
     library_->check("write the document information");
 }
 
+namespace {
+
+/// A PDF date with the local offset from UTC: "D:20260607090503+02'00'".
+std::string pdfDateText(const LocalTime& time) {
+    const HPDF_Date date = pdfDate(time);
+    char text[32];
+    if (date.ind == 'Z')
+        std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02dZ", date.year, date.month, date.day,
+                      date.hour, date.minutes, date.seconds);
+    else
+        std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d%c%02d'%02d'", date.year, date.month,
+                      date.day, date.hour, date.minutes, date.seconds, date.ind, date.off_hour,
+                      date.off_minutes);
+    return text;
+}
+
+} // namespace
+
 std::string PageFlowDocument::renderEmbedded() {
     if (info_)
-        embedded_->setInfo(info_->title, info_->author, info_->subject, info_->creator);
+        embedded_->setInfo(info_->title, info_->author, info_->subject, info_->creator,
+                           pdfDateText(info_->created));
     const std::string total = std::to_string(pages_.size());
     for (const auto& marks : pages_) {
         embedded_->beginPage();

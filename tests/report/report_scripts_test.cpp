@@ -1,6 +1,8 @@
 #include <QImage>
 
 #include <cstdio>
+#include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -136,6 +138,33 @@ TEST_F(ScriptReport, NamesInEveryScriptPrintInEmbeddedFontsAndCopyOutAsTyped) {
         EXPECT_NE(last.find("Surveyor Name: " + names.surveyor + "\n"), std::string::npos) << last;
         EXPECT_NE(pdfPageText(reportFile(), 3).find("Page 3/3"), std::string::npos);
     }
+}
+
+// A report in embedded fonts says of itself what a report in the core fonts does, follows its links and
+// opens as one.
+TEST_F(ScriptReport, NamesAndDatesItselfAndLinksItsAddressesAsACoreFontReportDoes) {
+    writeReportFor(namesIn("Greek"));
+    std::map<std::string, std::string> fields;
+    std::istringstream info(runTool("pdfinfo", {"-isodates", reportFile().string()}));
+    for (std::string line; std::getline(info, line);)
+        if (const auto colon = line.find(':'); colon != std::string::npos)
+            fields[line.substr(0, colon)] = line.substr(line.find_first_not_of(' ', colon + 1));
+    EXPECT_EQ(fields["Title"], "Survey Report — Ελληνικό Αγρόκτημα");
+    EXPECT_EQ(fields["Author"], "Γιώργος Παπαδόπουλος");
+    EXPECT_EQ(fields["Subject"], "Ελληνικό");
+    EXPECT_EQ(fields["Creator"].rfind("Survey Form ", 0), 0u) << fields["Creator"];
+    EXPECT_EQ(fields["CreationDate"], "2026-06-07T09:05:03+02");
+    EXPECT_EQ(fields["ModDate"], "2026-06-07T09:05:03+02");
+
+    const std::string urls = runTool("pdfinfo", {"-url", reportFile().string()});
+    EXPECT_NE(urls.find("https://maps.example.test/maps/@12.918249,80.194524,20z"), std::string::npos)
+        << urls;
+    EXPECT_NE(urls.find("https://maker.example.test/survey"), std::string::npos) << urls;
+
+    const std::string bytes = readFile(reportFile());
+    EXPECT_TRUE(std::regex_search(bytes, std::regex(R"(trailer\s*<<[^>]*/ID \[<([0-9A-F]{32})> <\1>\])")));
+    EXPECT_NE(bytes.find("/PageLayout /OneColumn"), std::string::npos);
+    EXPECT_NE(bytes.find("/FitH"), std::string::npos);
 }
 
 // Joining forms, conjuncts and right-to-left order, compared with an independent shaper: hb-view's
