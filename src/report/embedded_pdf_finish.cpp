@@ -184,44 +184,32 @@ std::vector<int> contentStreams(const PdfFile& file) {
     return streams;
 }
 
-/// Each run of text blocks in one marker colour becomes a span with the text as its ActualText, and is
-/// drawn in black.
+/// Each text block in a marker colour is drawn in black and its glyphs become a span inside the block's
+/// BT ... ET (readers take a span's position from the text state at its end): the first block of a text
+/// carries the text as its ActualText, each further block of the same text an empty one.
 QByteArray withTextSpans(const QByteArray& content, const std::vector<std::string>& texts) {
     static const QRegularExpression block(QStringLiteral(
-        "q\\n/CSp cs ([0-9.]+) ([0-9.]+) ([0-9.]+) scn\\n/GSa gs\\nBT\\n[^\\x00]*?\\nET\\nQ\\n"));
+        "q\\n/CSp cs ([0-9.]+) ([0-9.]+) ([0-9.]+) scn\\n/GSa gs\\nBT\\n([^\\x00]*?\\n)ET\\nQ\\n"));
     const QString latin = QString::fromLatin1(content);
     QByteArray out;
     qsizetype copied = 0;
-    long open = -1; // the marker of the span being written
+    long previous = 0; // the marker of the block before
     for (auto it = block.globalMatch(latin); it.hasNext();) {
         const auto match = it.next();
         const long marker = std::lround(match.captured(2).toDouble() * 255) * 256 +
                             std::lround(match.captured(3).toDouble() * 255);
         if (match.captured(1).toDouble() != 0 || marker == 0)
             continue; // not one of ours
-        const bool continues = open == marker && match.capturedStart() == copied;
+        if (static_cast<std::size_t>(marker) > texts.size())
+            unexpected("a text marker with no text");
+        const QByteArray said =
+            marker == previous ? QByteArray("()") : actualText(texts[static_cast<std::size_t>(marker - 1)]);
         out += content.mid(copied, match.capturedStart() - copied);
-        if (!continues) {
-            if (open > 0 && match.capturedStart() != copied)
-                unexpected("a text drawn in pieces apart");
-            if (open > 0)
-                out += "EMC\n";
-            if (static_cast<std::size_t>(marker) > texts.size())
-                unexpected("a text marker with no text");
-            out +=
-                "/Span <</ActualText " + actualText(texts[static_cast<std::size_t>(marker - 1)]) + ">> BDC\n";
-        }
-        QByteArray drawn = content.mid(match.capturedStart(), match.capturedLength());
-        const qsizetype colourEnd = drawn.indexOf(" scn\n");
-        drawn.replace(0, colourEnd, "q\n/CSp cs 0 0 0");
-        out += drawn;
+        out += "q\n/CSp cs 0 0 0 scn\n/GSa gs\nBT\n/Span <</ActualText " + said + ">> BDC\n";
+        out += content.mid(match.capturedStart(4), match.capturedLength(4));
+        out += "EMC\nET\nQ\n";
         copied = match.capturedEnd();
-        open = marker;
-        // A span ends where the next block does not continue it.
-        if (!it.hasNext() || it.peekNext().capturedStart() != copied) {
-            out += "EMC\n";
-            open = -1;
-        }
+        previous = marker;
     }
     out += content.mid(copied);
     return out;

@@ -137,6 +137,11 @@ TEST_F(ScriptReport, NamesInEveryScriptPrintInEmbeddedFontsAndCopyOutAsTyped) {
         EXPECT_NE(last.find("Customer Name: " + names.customer + "\n"), std::string::npos) << last;
         EXPECT_NE(last.find("Surveyor Name: " + names.surveyor + "\n"), std::string::npos) << last;
         EXPECT_NE(pdfPageText(reportFile(), 3).find("Page 3/3"), std::string::npos);
+        // In reading order as well as in the order of the page's content.
+        const std::string read = withoutDirectionMarks(
+            runTool("pdftotext", {"-f", "3", "-l", "3", "-layout", reportFile().string(), "-"}));
+        EXPECT_NE(read.find("Customer Name: " + names.customer + "\n"), std::string::npos) << read;
+        EXPECT_NE(read.find("Surveyor Name: " + names.surveyor + "\n"), std::string::npos) << read;
     }
 }
 
