@@ -24,24 +24,25 @@ bool onWindows() {
 
 /// One face per script in the order they are tried; a character none of them holds goes to the system's
 /// own fallback. Liberation Serif and Sans are metric-compatible with Times and Helvetica, so Latin text
-/// keeps the widths of the core fonts.
+/// keeps the widths of the core fonts; on Windows they stand in where Times New Roman and Arial are missing.
 QStringList serifFamilies() {
     if (onWindows())
-        return {"Times New Roman", "Nirmala UI", "SimSun", "Microsoft JhengHei", "Segoe UI Historic"};
+        return {"Times New Roman", "Liberation Serif",   "Nirmala UI",
+                "SimSun",          "Microsoft JhengHei", "Segoe UI Historic"};
     return {"Liberation Serif",      "Noto Serif",       "Noto Naskh Arabic", "Noto Serif Hebrew",
             "Noto Serif Devanagari", "Noto Serif Tamil", "Noto Serif CJK SC", "DejaVu Serif"};
 }
 
 QStringList sansFamilies() {
     if (onWindows())
-        return {"Arial", "Nirmala UI", "Microsoft YaHei", "Segoe UI Historic"};
+        return {"Arial", "Liberation Sans", "Nirmala UI", "Microsoft YaHei", "Segoe UI Historic"};
     return {"Liberation Sans",      "Noto Sans",       "Noto Sans Arabic", "Noto Sans Hebrew",
             "Noto Sans Devanagari", "Noto Sans Tamil", "Noto Sans CJK SC", "DejaVu Sans"};
 }
 
 QStringList monospaceFamilies() {
     if (onWindows())
-        return QStringList{"Courier New"} + sansFamilies();
+        return QStringList{"Courier New", "Liberation Mono"} + sansFamilies();
     return QStringList{"Liberation Mono", "DejaVu Sans Mono"} + sansFamilies();
 }
 
