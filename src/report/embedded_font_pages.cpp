@@ -22,26 +22,36 @@ namespace {
 constexpr int resolution = 1200;
 constexpr double dotsPerMm = resolution / 25.4;
 
-/// The figure's pixels back from its compressed rows: each row is a filter byte (Sub) and RGB samples that
-/// each hold their difference from the sample of the pixel on their left.
+/// The figure's pixels back from its compressed rows: each row is its filter type byte and RGB samples,
+/// kept as they are (none), or each the difference from the same sample of the pixel on its left (Sub) or
+/// above (Up).
 QImage decodedImage(const FlateImage& image) {
-    const qsizetype rowBytes = 1 + 3 * static_cast<qsizetype>(image.width);
+    const qsizetype sampleBytes = 3 * static_cast<qsizetype>(image.width);
+    const qsizetype rowBytes = 1 + sampleBytes;
     const qsizetype size = rowBytes * image.height;
     QByteArray compressed(4, '\0');
-    compressed[0] = static_cast<char>((size >> 24) & 0xFF);
-    compressed[1] = static_cast<char>((size >> 16) & 0xFF);
-    compressed[2] = static_cast<char>((size >> 8) & 0xFF);
-    compressed[3] = static_cast<char>(size & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        compressed[i] = static_cast<char>((size >> (24 - 8 * i)) & 0xFF);
     compressed.append(image.stream.data(), static_cast<qsizetype>(image.stream.size()));
     const QByteArray rows = qUncompress(compressed);
     if (rows.size() != size)
         throw ReportError("a figure's compressed rows cannot be read back");
     QImage decoded(image.width, image.height, QImage::Format_RGB888);
     for (int y = 0; y < image.height; ++y) {
-        const auto* row = reinterpret_cast<const unsigned char*>(rows.constData()) + y * rowBytes + 1;
+        const auto* row = reinterpret_cast<const unsigned char*>(rows.constData()) + y * rowBytes;
+        const unsigned char filter = row[0];
         unsigned char* line = decoded.scanLine(y);
-        for (qsizetype i = 0; i < 3 * static_cast<qsizetype>(image.width); ++i)
-            line[i] = static_cast<unsigned char>(row[i] + (i >= 3 ? line[i - 3] : 0));
+        const unsigned char* above = y > 0 ? decoded.constScanLine(y - 1) : nullptr;
+        for (qsizetype i = 0; i < sampleBytes; ++i) {
+            unsigned char base = 0;
+            if (filter == 1 && i >= 3)
+                base = line[i - 3];
+            else if (filter == 2 && above)
+                base = above[i];
+            else if (filter > 2)
+                throw ReportError("a figure's rows carry a filter the report does not know");
+            line[i] = static_cast<unsigned char>(row[1 + i] + base);
+        }
     }
     return decoded;
 }

@@ -170,6 +170,31 @@ TEST_F(ScriptReport, NamesAndDatesItselfAndLinksItsAddressesAsACoreFontReportDoe
     EXPECT_TRUE(std::regex_search(bytes, std::regex(R"(trailer\s*<<[^>]*/ID \[<([0-9A-F]{32})> <\1>\])")));
     EXPECT_NE(bytes.find("/PageLayout /OneColumn"), std::string::npos);
     EXPECT_NE(bytes.find("/FitH"), std::string::npos);
+
+    // The figures keep their pixels: the middle of each figure's box shows its colour.
+    struct Figure {
+        int number;
+        int page;
+        double yMiddle; // mm
+    };
+    for (const Figure figure : {Figure{4, 1, 105}, Figure{1, 1, 220}, Figure{2, 2, 95}, Figure{3, 2, 215}}) {
+        SCOPED_TRACE(figure.number);
+        const std::filesystem::path render = dir_.path() / "figures";
+        runTool("pdftoppm", {"-r", "25", "-png", "-singlefile", "-f", std::to_string(figure.page), "-l",
+                             std::to_string(figure.page), reportFile().string(), render.string()});
+        const QImage page(QString::fromStdString(render.string() + ".png"));
+        ASSERT_FALSE(page.isNull());
+        const QColor seen =
+            page.pixelColor(static_cast<int>(110 * 25 / 25.4), static_cast<int>(figure.yMiddle * 25 / 25.4));
+        const QColor expected = figureColour(figure.number);
+        EXPECT_LE(std::abs(seen.red() - expected.red()) + std::abs(seen.green() - expected.green()) +
+                      std::abs(seen.blue() - expected.blue()),
+                  12)
+            << seen.name().toStdString();
+    }
+    // Stored without loss, as the core-font report stores them.
+    for (const PdfImage& image : pdfImages(reportFile()))
+        EXPECT_NE(image.encoding, "jpeg");
 }
 
 // Joining forms, conjuncts and right-to-left order, compared with an independent shaper: hb-view's
