@@ -93,9 +93,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Offscreen rendering draws no text without fonts; the form and the figures ask for Helvetica-compatible
 # faces. Certificates are needed to verify the mail server. NetworkManager is needed only to join a real
-# unit and brings network daemons with it, so it is suggested, never installed on its own.
+# unit and brings network daemons with it, so it is suggested, never installed on its own. A report with
+# names beyond Latin-1 is set in embedded fonts: Liberation covers Latin, Greek and Cyrillic; the Noto
+# faces cover Arabic, Hebrew, the Indic scripts and Chinese, Japanese and Korean (without them, a name in
+# those scripts is refused for want of a font that draws it).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-dejavu-core")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, fonts-noto-core, fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "network-manager, gpsd") # gpsd: the site position from a GNSS receiver
 
 include(CPack)

@@ -133,7 +133,9 @@ struct PageFlowDocument::Library {
     }
 };
 
-PageFlowDocument::PageFlowDocument() : library_(std::make_unique<Library>()) {
+PageFlowDocument::PageFlowDocument(TextFonts fonts) : library_(std::make_unique<Library>()) {
+    if (fonts == TextFonts::embedded)
+        embedded_ = std::make_unique<EmbeddedFontPages>();
     HPDF_SetCompressionMode(library_->doc, HPDF_COMP_ALL);
     library_->check("set up compression");
     coreFont_ = coreFontName("Times", "");
@@ -183,6 +185,8 @@ void PageFlowDocument::breakPageFor(double h) {
 }
 
 double PageFlowDocument::textWidth(const std::string& text, double sizePt) const {
+    if (embedded_)
+        return embedded_->textWidth(family_, style_, text, sizePt);
     const std::string latin1 = latin1FromUtf8(text);
     const HPDF_TextWidth width =
         HPDF_Font_TextWidth(library_->font(coreFont_), reinterpret_cast<const HPDF_BYTE*>(latin1.data()),
@@ -210,7 +214,8 @@ void PageFlowDocument::cell(double w, double h, const std::string& text, bool li
                             const std::optional<TextLink>& link) {
     if (pages_.empty() || closed_)
         throw ReportError("a cell needs an open page");
-    latin1FromUtf8(text);
+    if (!embedded_)
+        latin1FromUtf8(text);
     if (w == 0)
         w = pageWidth - margin - x_;
     const auto measure = [this](const std::string& part, double sizePt) { return textWidth(part, sizePt); };
@@ -242,14 +247,23 @@ void PageFlowDocument::cell(double w, double h, const std::string& text, bool li
             }
         }
         const double offset = align == Align::Centre ? (w - textWidth(line, fitted.sizePt)) / 2 : cellMargin;
-        pages_.back().emplace_back(
-            TextRun{coreFont_, fitted.sizePt, x_ + offset, baseline, latin1FromUtf8(line)});
+        pages_.back().emplace_back(TextRun{coreFont_, fitted.sizePt, x_ + offset, baseline,
+                                           embedded_ ? "" : latin1FromUtf8(line), family_, style_,
+                                           embedded_ ? line : "", "", 0});
         // Fitting keeps every character but the blanks at line breaks, so each line is found in order.
         const std::size_t lineStart = text.find(line, searchFrom);
         searchFrom = lineStart + line.size();
-        if (link)
+        if (link && embedded_ && std::max(link->from, lineStart) < lineStart + line.size()) {
+            pages_.back().back() = [&] {
+                TextRun run = std::get<TextRun>(pages_.back().back());
+                run.linkUri = link->uri;
+                run.linkFrom = std::max(link->from, lineStart) - lineStart;
+                return run;
+            }();
+        } else if (link) {
             markLink(*link, text, line, lineStart, x_ + offset, baseline - 0.9 * sizeMm, 1.15 * sizeMm,
                      fitted.sizePt);
+        }
     }
     if (lineBreak) {
         x_ = margin;
@@ -273,6 +287,13 @@ void PageFlowDocument::setY(double y) {
 void PageFlowDocument::image(const FlateImage& image, double w, double h) {
     if (pages_.empty() || closed_)
         throw ReportError("an image needs an open page");
+    if (embedded_) {
+        const void* kept = embedded_->keepImage(image);
+        breakPageFor(h);
+        pages_.back().emplace_back(ImageBox{const_cast<void*>(kept), x_, y_, w, h});
+        y_ += h;
+        return;
+    }
     HPDF_Image loaded = loadFlateImage(library_->doc, image);
     if (!loaded)
         library_->adoptError();
@@ -372,6 +393,45 @@ void PageFlowDocument::writeInfo() {
     library_->check("write the document information");
 }
 
+namespace {
+
+/// A PDF date with the local offset from UTC: "D:20260607090503+02'00'".
+std::string pdfDateText(const LocalTime& time) {
+    const HPDF_Date date = pdfDate(time);
+    char text[32];
+    if (date.ind == 'Z')
+        std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02dZ", date.year, date.month, date.day,
+                      date.hour, date.minutes, date.seconds);
+    else
+        std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d%c%02d'%02d'", date.year, date.month,
+                      date.day, date.hour, date.minutes, date.seconds, date.ind, date.off_hour,
+                      date.off_minutes);
+    return text;
+}
+
+} // namespace
+
+std::string PageFlowDocument::renderEmbedded() {
+    if (info_)
+        embedded_->setInfo(info_->title, info_->author, info_->subject, info_->creator,
+                           pdfDateText(info_->created));
+    const std::string total = std::to_string(pages_.size());
+    for (const auto& marks : pages_) {
+        embedded_->beginPage();
+        for (const auto& mark : marks) {
+            if (const auto* run = std::get_if<TextRun>(&mark)) {
+                std::string text = run->text;
+                replaceAll(text, alias_, total);
+                embedded_->drawText({run->family, run->style, run->sizePt, run->x, run->baseline, text,
+                                     run->linkUri, run->linkFrom});
+            } else if (const auto* box = std::get_if<ImageBox>(&mark)) {
+                embedded_->drawImage(box->image, box->x, box->y, box->w, box->h);
+            }
+        }
+    }
+    return embedded_->finish();
+}
+
 std::string PageFlowDocument::output() {
     if (closed_)
         throw ReportError("the document has been output already");
@@ -379,6 +439,8 @@ std::string PageFlowDocument::output() {
         addPage();
     endPage();
     closed_ = true;
+    if (embedded_)
+        return renderEmbedded();
     render();
 
     HPDF_Doc doc = library_->doc;

@@ -9,6 +9,7 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "report/embedded_font_pages.h"
 #include "report/pdf_image.h"
 
 namespace survey {
@@ -34,11 +35,16 @@ struct TextLink {
     std::size_t from = 0;
 };
 
+/// Which fonts a document's texts are drawn in: the standard core fonts, which print Latin-1 only and are
+/// not embedded, or installed fonts embedded as subsets, for texts in any script (EmbeddedFontPages).
+enum class TextFonts { core, embedded };
+
 /// A flowing A4 portrait document measured in millimetres from the page's top-left corner, drawn with the
-/// standard core fonts. Cells, line breaks and images advance a cursor; content that would cross the break
-/// line 277 mm below the top edge goes to a new page. Pages pass through the hooks `header` (when a page
-/// begins) and `footer` (when it ends). Nothing reaches the PDF library's pages before `output`, which
-/// knows the page total and replaces the total-page alias in every text.
+/// standard core fonts or with embedded fonts (TextFonts); the flow is the same for both. Cells, line breaks
+/// and images advance a cursor; content that would cross the break line 277 mm below the top edge goes to a
+/// new page. Pages pass through the hooks `header` (when a page begins) and `footer` (when it ends). Nothing
+/// reaches the PDF library's pages before `output`, which knows the page total and replaces the total-page
+/// alias in every text.
 class PageFlowDocument {
 public:
     enum class Align { Left, Centre };
@@ -49,7 +55,7 @@ public:
     static constexpr double breakLine = 277.0;
     static constexpr double cellMargin = 1.0;
 
-    PageFlowDocument();
+    explicit PageFlowDocument(TextFonts fonts = TextFonts::core);
     virtual ~PageFlowDocument();
     PageFlowDocument(const PageFlowDocument&) = delete;
     PageFlowDocument& operator=(const PageFlowDocument&) = delete;
@@ -61,18 +67,19 @@ public:
     /// runs `header`, then selects again the font that was current before.
     void addPage();
 
-    /// Selects a core font: family "Arial" (taken as Helvetica), "Helvetica", "Times" or "Courier";
+    /// Selects a core font, or the embedded font set in its place: family "Arial" (taken as Helvetica),
+    /// "Helvetica", "Times" or "Courier";
     /// style "", "B", "I" or "BI"; size in points. Throws ReportError for another family or style.
     void setFont(const std::string& family, const std::string& style, double sizePt);
 
     /// A borderless text cell of width `w` (0: to the right margin) and height `h` at the cursor.
     /// Breaks the page first when the cell would cross the break line (never inside a hook).
-    /// `text` is UTF-8; a character outside Latin-1 throws ReportError. A text that would run past the
-    /// page's right edge is set smaller to end inside the right margin, and below 8 pt wraps within the
-    /// margins (see fitText); each further line makes the cell taller by the wrapped line pitch.
-    /// With `lineBreak` the cursor goes to the left margin below the cell, otherwise to the cell's right.
-    /// With `link`, the linked part of the text carries a link annotation to its address, on every line
-    /// it is set on.
+    /// `text` is UTF-8; in core fonts a character outside Latin-1 throws ReportError. A text that would run
+    /// past the page's right edge is set smaller to end inside the right margin, and below 8 pt wraps within
+    /// the margins (see fitText); each further line makes the cell taller by the wrapped line pitch. With
+    /// `lineBreak` the cursor goes to the left margin below the cell, otherwise to the cell's right. With
+    /// `link`, the linked part of the text carries a link annotation to its address, on every line it is set
+    /// on.
     void cell(double w, double h, const std::string& text = "", bool lineBreak = false,
               Align align = Align::Left, const std::optional<TextLink>& link = std::nullopt);
 
@@ -113,7 +120,12 @@ private:
         double sizePt;
         double x;
         double baseline;
-        std::string latin1;
+        std::string latin1; // the text in core fonts
+        std::string family;
+        std::string style;
+        std::string text; // the text in embedded fonts, UTF-8
+        std::string linkUri;
+        std::size_t linkFrom = 0;
     };
     struct ImageBox {
         void* image; // the library's image object
@@ -135,11 +147,13 @@ private:
     void endPage();
     double textWidth(const std::string& text, double sizePt) const;
     void render();
+    std::string renderEmbedded();
     void writeInfo();
     void markLink(const TextLink& link, const std::string& text, const std::string& line,
                   std::size_t lineStart, double x, double top, double height, double sizePt);
 
     std::unique_ptr<Library> library_;
+    std::unique_ptr<EmbeddedFontPages> embedded_; // null with the core fonts
     std::vector<std::vector<Mark>> pages_;
     std::string alias_;
     std::optional<DocumentInfo> info_;

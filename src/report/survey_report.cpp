@@ -9,8 +9,10 @@
 
 #include "core/decimal_text.h"
 #include "core/file_system.h"
+#include "core/text_encoding.h"
 #include "report/pdf_document.h"
 #include "report/pdf_image.h"
+#include "report/report_fonts.h"
 #include "survey/customer_files.h"
 #include "survey/survey_constants.h"
 
@@ -73,7 +75,34 @@ FlateImage figure(const CustomerFiles& files, int number, ReportFigures* handed)
     return deflateImage(readPngFigure(file));
 }
 
+/// Core fonts when every text is Latin-1, so such a report stays as small and plain as it always was.
+TextFonts fontsFor(const std::vector<std::string>& texts) {
+    for (const std::string& text : texts)
+        for (const char32_t code : codePointsFromUtf8(text))
+            if (!isLatin1(code))
+                return TextFonts::embedded;
+    return TextFonts::core;
+}
+
 } // namespace
+
+void checkReportTextsDrawable(const SurveyState& state, const Settings& settings) {
+    const std::pair<const char*, const std::optional<std::string>*> texts[] = {
+        {"Customer Name", &state.customer},
+        {"Surveyor Name", &state.surveyor},
+        {"The setting links/map_base", &settings.mapBase},
+        {"The setting links/maker_url", &settings.makerUrl},
+    };
+    const auto refuse = [](const char* what, const std::string& text) {
+        if (const auto character = undrawableCharacter(text))
+            throw ScanInputError(std::string(what) + " holds " + *character +
+                                 ", which no installed font can draw in the report");
+    };
+    for (const auto& [what, text] : texts)
+        if (*text)
+            refuse(what, **text);
+    refuse("Location Name", state.locationName);
+}
 
 std::string reportTimeStamp(const LocalTime& time) {
     static constexpr std::array<const char*, 12> months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -96,8 +125,18 @@ void writeSurveyReport(const SurveyState& state, const Settings& settings, const
     const std::vector<std::string> lines = detailLines(state);
     const auto image = [&](int number) { return figure(files, number, figures); };
 
+    const std::string mapLink = mapBase + "/maps/@" + state.latitudeText + "," + state.longitudeText + ",20z";
+    const std::string title = titleText(state);
+    std::vector<std::string> texts = lines;
+    texts.insert(texts.end(), {title, mapLink, makerUrl});
+    const TextFonts fonts = fontsFor(texts);
+    if (fonts == TextFonts::embedded)
+        for (const std::string& text : texts)
+            if (const auto character = undrawableCharacter(text))
+                throw ReportError("the report cannot draw " + *character + ": no installed font holds it");
+
     const LocalTime now = clock.now();
-    PDF pdf;
+    PDF pdf(fonts);
     pdf.aliasNbPages("{nb}");
     pdf.setInfo({"Survey Report \u2014 " + files.customer(), state.surveyor.value_or(""), state.locationName,
                  "Survey Form " SURVEY_FORM_VERSION, now});
@@ -118,7 +157,6 @@ void writeSurveyReport(const SurveyState& state, const Settings& settings, const
     pdf.cell(0, 10, "", true);
     pdf.image(image(2), 200, 110);
     pdf.cell(20, 0);
-    const std::string mapLink = mapBase + "/maps/@" + state.latitudeText + "," + state.longitudeText + ",20z";
     pdf.cell(0, 10, mapLink, true, PDF::Align::Left, TextLink{mapLink});
     pdf.image(image(3), 200, 110);
     pdf.setFont("Times", "", 20);

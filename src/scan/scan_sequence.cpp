@@ -27,6 +27,7 @@ ExclusiveLock customerFolderStep(SurveyState& state, const FormView& form, const
     // Whatever can be refused from the entries is refused here, before the first file and the unit's waits;
     // that includes an empty Depth Range, which the depth step reads again and could not use.
     checkScanInputs(state, settings);
+    checkReportTextsDrawable(state, settings);
     readDepthRange(form.entryText(Entry::depthRange));
     return prepareCustomerFolder(*state.customerFolder);
 }

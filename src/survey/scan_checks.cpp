@@ -58,9 +58,6 @@ std::optional<std::string> reportTextProblem(std::string_view text) {
         if (isControl(code))
             return "holds the control character " + codePoint(code) + " (character " +
                    std::to_string(position) + ")";
-        if (!isLatin1(code))
-            return "holds " + codePoint(code) + " (character " + std::to_string(position) +
-                   "), which the report's fonts cannot print: they carry Latin-1 characters only";
     }
     return std::nullopt;
 }

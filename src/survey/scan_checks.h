@@ -27,10 +27,10 @@ public:
 /// (CustomerFiles::longestNameExtra).
 inline constexpr std::size_t derivedNameExtra = CustomerFiles::longestNameExtra;
 
-/// Why `text` cannot be printed in the survey report, or no value when it can. The report's core fonts
-/// carry the printable Latin-1 characters only: `text` must be valid UTF-8 and hold no character above
-/// U+00FF and no control character (below U+0020, U+007F to U+009F). The answer describes the cause
-/// without repeating the text.
+/// Why `text` cannot be printed in the survey report, or no value when it can: `text` must be valid UTF-8
+/// and hold no control character (below U+0020, U+007F to U+009F). Whether an installed font can draw each
+/// character is the report's own check (checkReportTextsDrawable). The answer describes the cause without
+/// repeating the text.
 std::optional<std::string> reportTextProblem(std::string_view text);
 
 /// The longest path, in characters, that an entry of the result archive may have: Windows' Explorer unpacks

@@ -305,6 +305,29 @@ TEST_F(UntilAnswerScan, TheOutcomeSaysWhenTheUnitAnswered) {
                             ", and the archive Acme.zip beside it; the unit answered after 0 s");
 }
 
+// The entries take names in any script, and the report prints them as typed. The letters arrive as key
+// events carrying their text, as an input method sends them (QTest's key clicks know ASCII keys only).
+TEST_F(EndToEnd, NamesInAnyScriptGoFromTheEntriesIntoTheReport) {
+    const auto typeText = [&](const char* entry, const char* text) {
+        for (const char32_t code : QString::fromUtf8(text).toUcs4())
+            QTest::sendKeyEvent(QTest::Click, field(entry), Qt::Key_unknown, QString::fromUcs4(&code, 1),
+                                Qt::NoModifier);
+    };
+    typeText("customerName", "上海农场");
+    typeText("surveyorName", "Γιώργος Παπαδόπουλος");
+    type("depthRange", "300");
+    typeText("locationName", "नई दिल्ली");
+    EXPECT_EQ(field("locationName")->text(), QString::fromUtf8("नई दिल्ली"));
+    scanClosingFigures([] {}, [] {});
+    const fs::path report = dir_.path() / "上海农场" / "上海农场.pdf";
+    ASSERT_TRUE(fs::is_regular_file(report)) << status().toStdString();
+    const std::string page3 = reportPage3(report);
+    EXPECT_NE(page3.find("Customer Name: 上海农场\n"), std::string::npos) << page3;
+    EXPECT_NE(page3.find("Surveyor Name: Γιώργος Παπαδόπουλος\n"), std::string::npos) << page3;
+    EXPECT_NE(page3.find("(नई दिल्ली)"), std::string::npos) << page3;
+    EXPECT_TRUE(fs::is_regular_file(dir_.path() / "上海农场.zip"));
+}
+
 TEST_F(EndToEnd, ProfileScanThenRescanOfTheSameCustomer) {
     auto* error = window_->findChild<QLabel*>(QStringLiteral("error"));
     ASSERT_NE(error, nullptr);

@@ -40,8 +40,12 @@ TEST(HostileEntries, EachFieldsRefusalComesBeforeAnythingIsWritten) {
         {"customer name of 158 characters, too long for the archive's paths",
          QStringList{"--customer", QString(158, 'c')} + depth, 1,
          "Customer Name is 158 characters long; the archive's entry paths"},
-        {"surveyor outside Latin-1", QStringList{"--customer", "Acme", "--surveyor", "Zoë €"} + depth, 1,
-         "Surveyor Name holds U+20AC"},
+        {"surveyor with a letter no installed font draws",
+         QStringList{"--customer", "Acme", "--surveyor", QString::fromUcs4(U"Zo\u00EB \U00018B00")} + depth,
+         1,
+         "Surveyor Name holds U+18B00, a character of the Khitan Small Script script, which no installed "
+         "font "
+         "can draw"},
         {"location with a tab", QStringList{"--customer", "Acme", "--location", "North\tField"} + depth, 1,
          "Location Name holds the control character U+0009"},
         {"customer name of one blank", QStringList{"--customer", " "} + depth, 1,

@@ -74,7 +74,7 @@ std::vector<PdfFont> pdfFonts(const std::filesystem::path& file) {
         std::string type = cells[1];
         for (std::size_t i = 2; i + 6 < n; ++i)
             type += " " + cells[i];
-        fonts.push_back({cells[0], type, cells[n - 6], cells[n - 5] == "yes"});
+        fonts.push_back({cells[0], type, cells[n - 6], cells[n - 5] == "yes", cells[n - 4] == "yes"});
     }
     return fonts;
 }

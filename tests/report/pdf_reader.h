@@ -23,6 +23,7 @@ struct PdfFont {
     std::string type;
     std::string encoding;
     bool embedded = false;
+    bool subset = false; // named with a subset tag, "ABCDEF+"
 };
 
 struct PdfImage {

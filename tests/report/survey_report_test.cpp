@@ -626,13 +626,9 @@ TEST_F(ReportFixture, AFailureLeavesTheEarlierReportAndNoOtherFile) {
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"euro sign in the surveyor name",
-         [](SurveyState& state, Settings&, auto&) { state.surveyor = "Team €5"; }, "U+20AC"},
-        {"Devanagari in the place name",
-         [](SurveyState& state, Settings&, auto&) { state.locationName = "नगर"; }, "U+0928"},
-        {"euro sign in the maker address",
-         [](SurveyState&, Settings& settings, auto&) { settings.makerUrl = "https://maker.example.test/€"; },
-         "U+20AC"},
+        {"a Khitan letter, which no installed font draws, in the place name",
+         [](SurveyState& state, Settings&, auto&) { state.locationName = "Field \U00018B00"; },
+         "U+18B00, a character of the Khitan Small Script script"},
         {"missing figure",
          [](SurveyState&, Settings&, auto& folder) { std::filesystem::remove(folder / "2.png"); }, "2.png"},
         {"figure that is no PNG",

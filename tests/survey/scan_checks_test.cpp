@@ -26,19 +26,19 @@ void expectAnswer(const std::optional<std::string>& answer, const char* problem)
     }
 }
 
-TEST(ReportText, OnlyPrintableLatin1InValidUtf8IsAccepted) {
+TEST(ReportText, PrintableCharactersOfAnyScriptInValidUtf8AreAccepted) {
     const TextCase cases[] = {
         {"ASCII", "Field Team 2", nullptr},
         {"empty", "", nullptr},
         {"accented Latin-1 letters", "Zoë Muñoz Straße", nullptr},
         {"no-break space and the last Latin-1 letter", "a\u00A0\u00FF", nullptr},
-        {"euro sign", "Zoë €", "U+20AC (character 5)"},
-        {"Devanagari letter", "\u0915", "U+0915"},
-        {"emoji", "\U0001F600", "U+1F600"},
+        {"euro sign", "Zoë €", nullptr},
+        {"Devanagari letter", "\u0915", nullptr},
+        {"emoji", "\U0001F600", nullptr},
         {"byte-order mark at the start",
          "\xEF\xBB\xBF"
          "Acme",
-         "U+FEFF"},
+         nullptr},
         {"tab", "a\tb", "control character U+0009"},
         {"line feed", "a\nb", "U+000A"},
         {"escape", "\x1b[31m", "U+001B"},
@@ -71,13 +71,13 @@ TEST(CustomerName, NamesOneFolderAndFilesWithinTheNameLimit) {
         {"dot dot", "..", "cannot be used as a folder name"},
         {"path separator", "a/b", "contains '/'"},
         {"absolute", "/tmp", "contains '/'"},
-        {"outside Latin-1", "Acme €", "U+20AC"},
+        {"outside Latin-1", "Acme €", nullptr},
         {"Latin-1 byte", "Zo\xEB", "not valid UTF-8"},
         {"control character", "Acme\r", "U+000D"},
         {"line feed", "Acme\nEvil", "U+000A"},
         {"escape sequence", "\x1b[2J", "U+001B"},
         {"delete", "Acme\x7f", "U+007F"},
-        {"Devanagari letters", "\u0915\u0916", "U+0915"},
+        {"Devanagari letters", "\u0915\u0916", nullptr},
         {"longest name whose archive paths fit", std::string(117, 'a'), nullptr},
         {"one character more", std::string(118, 'a'),
          "is 118 characters long; the archive's entry paths (such as the name, '/', the name and \".csv\") "
@@ -237,7 +237,8 @@ TEST(ScanInputs, EachReportTextIsCheckedAndNamed) {
     };
     const Case cases[] = {
         {"Customer Name contains '/'", [](SurveyState& s, Settings&) { s.customer = "a/b"; }},
-        {"Surveyor Name holds U+20AC", [](SurveyState& s, Settings&) { s.surveyor = "€"; }},
+        {"Surveyor Name holds the control character U+0085",
+         [](SurveyState& s, Settings&) { s.surveyor = "\u0085"; }},
         {"Customer Name holds the control character U+000A",
          [](SurveyState& s, Settings&) { s.customer = "Acme\nEvil"; }},
         {"Customer Name '..' cannot be used as a folder name",
@@ -251,13 +252,14 @@ TEST(ScanInputs, EachReportTextIsCheckedAndNamed) {
              s.surveyor = std::string(35000, 'a');
              s.locationName = std::string(35000, 'b');
          }},
-        {"The setting links/map_base holds U+0915", [](SurveyState&, Settings& s) { s.mapBase = "\u0915"; }},
+        {"The setting links/map_base holds the control character U+0009",
+         [](SurveyState&, Settings& s) { s.mapBase = "a\tb"; }},
         {"The setting links/maker_url is not valid UTF-8",
          [](SurveyState&, Settings& s) { s.makerUrl = "\xff"; }},
         // The entries are checked in the form's order.
-        {"Surveyor Name holds U+20AC",
+        {"Surveyor Name holds the control character U+0007",
          [](SurveyState& s, Settings&) {
-             s.surveyor = "€";
+             s.surveyor = "\a";
              s.depthRange = 1;
          }},
         {"Depth Range must be a whole number of metres from 2 up, got 1",
