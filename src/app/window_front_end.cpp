@@ -39,8 +39,9 @@ EntryHint entryPlaceholder(Entry entry, const SurveyState& now, const SurveyStat
     case Entry::surveyorName:
         return kept(now.surveyor, atStart.surveyor, "printed in the report");
     case Entry::depthRange:
-        return changed(std::to_string(now.depthRange), std::to_string(atStart.depthRange),
-                       "whole metres, e.g. 300");
+        // The depth step reads the entry itself on every scan: an empty one ends the scan, so no value of
+        // the record stands in for it.
+        return EntryHint{"whole metres, e.g. 300"};
     case Entry::latitude:
         return changed(now.latitudeText, atStart.latitudeText, "decimal degrees, e.g. 12.918249");
     case Entry::longitude:

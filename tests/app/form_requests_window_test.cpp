@@ -128,6 +128,24 @@ TEST_F(CustomerWork, ClearStartsANewCustomerWithNoneOfTheOldValues) {
     EXPECT_NE(status().indexOf(QStringLiteral("Latitude 12.918249 (default)")), -1) << status().toStdString();
 }
 
+TEST_F(CustomerWork, AnEmptiedDepthRangeIsNotShownAsTheLastScansValue) {
+    fillForm();
+    field("depthRange")->setText(QStringLiteral("250"));
+    scanClosingFigures([] {}, [] {});
+    ASSERT_TRUE(fs::is_regular_file(archive())) << status().toStdString();
+
+    // Every scan reads Depth Range itself and ends when it is empty: the entry must not promise 250.
+    field("depthRange")->clear();
+    EXPECT_FALSE(field("depthRange")->property("fallback").toBool());
+    EXPECT_EQ(field("depthRange")->placeholderText().indexOf(QStringLiteral("250")), -1)
+        << field("depthRange")->placeholderText().toStdString();
+    QTest::mouseClick(button("scan"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return answerReplace(QStringLiteral("Replace")); }, 5000));
+    waitForTheAction();
+    EXPECT_TRUE(status().startsWith(QStringLiteral("Profile Scan failed: Depth Range is empty")))
+        << status().toStdString();
+}
+
 TEST_F(CustomerWork, SendReportUsesTheTypedSenderPassCodeAndRecipient) {
     this->startServer();
     std::ofstream("profile.pdf", std::ios::binary) << "%PDF-1.4\n";
