@@ -19,6 +19,11 @@ namespace survey {
 
 namespace {
 
+std::string withoutLeadingBlanks(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
 // What an empty entry stands for: the value the scan would use, marked with where it comes from, or the
 // format the entry takes. The pass code is never shown.
 EntryHint entryPlaceholder(Entry entry, const SurveyState& now, const SurveyState& atStart) {
@@ -30,8 +35,8 @@ EntryHint entryPlaceholder(Entry entry, const SurveyState& now, const SurveyStat
             return EntryHint{*value + " (settings)"};
         return EntryHint{*value + " (last scan)", true};
     };
-    auto changed = [](const std::string& value, const std::string& start, const char* format) {
-        return value == start ? EntryHint{format} : EntryHint{value + " (last scan)", true};
+    auto changed = [](const std::string& value, const std::string& start, std::string format) {
+        return value == start ? EntryHint{std::move(format)} : EntryHint{value + " (last scan)", true};
     };
     switch (entry) {
     case Entry::customerName:
@@ -55,7 +60,9 @@ EntryHint entryPlaceholder(Entry entry, const SurveyState& now, const SurveyStat
     case Entry::recipientAddress:
         return kept(now.recipient, atStart.recipient, "e.g. office@example.com");
     case Entry::locationName:
-        return changed(now.locationName, atStart.locationName, "place name for the report's titles");
+        // The built-in place name goes into the report's titles as a typed one would: the entry names it.
+        return changed(now.locationName, atStart.locationName,
+                       withoutLeadingBlanks(atStart.locationName) + " (default)");
     }
     return {};
 }

@@ -116,6 +116,8 @@ TEST_F(CustomerWork, ClearStartsANewCustomerWithNoneOfTheOldValues) {
         EXPECT_EQ(field(entry)->placeholderText().indexOf(QStringLiteral("last scan")), -1)
             << entry << ": " << field(entry)->placeholderText().toStdString();
     }
+    // The built-in place name the next scan prints in the report's titles is named before it is used.
+    EXPECT_EQ(field("locationName")->placeholderText().toStdString(), "Zazer (default)");
 
     type("customerName", "Beta");
     type("depthRange", "300");
