@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cancellation.h"
 #include "core/utf8_path.h"
 
 namespace survey {
@@ -141,6 +142,10 @@ SendReportOutcome sendReport(const SurveyState& state, const Settings& settings,
         if (!outcome.reportWasWaiting)
             deliverReportMail(mail, settings, state.passCode);
     } catch (const MailError& error) {
+        // A send the operator stopped keeps nothing to go out later unasked.
+        if (const Cancellation* cancellation = currentCancellation();
+            cancellation && cancellation->cancelled())
+            throw;
         if (!error.temporary())
             throwLasting(error, waiting);
         throw ReportKept(afterRefusals(waiting, error.what()),

@@ -56,6 +56,16 @@ struct StallingPeerFirst : PeerFirst {
     std::unique_ptr<SmtpPeer> stalling;
 };
 
+// As PeerFirst, with a server that takes the connection and never says a word.
+struct SilentPeerFirst : PeerFirst {
+    SilentPeerFirst() {
+        testing::PeerOptions options;
+        options.silent = true;
+        silent = std::make_unique<SmtpPeer>(options);
+    }
+    std::unique_ptr<SmtpPeer> silent;
+};
+
 std::string mailSettings(const SmtpPeer& peer) {
     return std::string(settingsText) + "[mail]\nserver=localhost:" + std::to_string(peer.port()) +
            "\nca_file=" + testing::testCertificates().ca.string() + "\n";
@@ -70,6 +80,10 @@ protected:
 class StalledMailWindow : protected StallingPeerFirst, public EndToEnd {
 protected:
     StalledMailWindow() : EndToEnd(mailSettings(*stalling)) {}
+};
+class SilentMailWindow : protected SilentPeerFirst, public EndToEnd {
+protected:
+    SilentMailWindow() : EndToEnd(mailSettings(*silent)) {}
 };
 using SendReportWindow = MailWindow<PeerFirst>;
 using WindowWithAWaitingReport = MailWindow<ReportWaitingFirst>;
@@ -131,6 +145,24 @@ TEST_F(StalledMailWindow, EscapeDuringTheTransferEndsTheSendAtOnce) {
     EXPECT_LT(clock.elapsed(), 2000) << "the transfer ran on after the cancel";
     EXPECT_NE(status().toStdString().find("cancelled"), std::string::npos) << status().toStdString();
     EXPECT_TRUE(window_->isVisible());
+    // Stopped by the operator, the report is not kept to go out with the next Send Report.
+    EXPECT_EQ(Outbox(Outbox::userOutbox()).waiting(), 0u);
+}
+
+// Esc while the server has not yet greeted: nothing is sent, and nothing is kept to go out with the next
+// Send Report that the operator did not ask for.
+TEST_F(SilentMailWindow, EscapeBeforeTheGreetingKeepsNothingInTheOutbox) {
+    context_->state().sender = "crew@example.com";
+    context_->state().recipient = "office@example.com";
+    context_->state().passCode = "pass word";
+    std::ofstream("profile.pdf", std::ios::binary) << "%PDF-1.4\n";
+
+    QTest::mouseClick(button("email"), Qt::LeftButton);
+    ASSERT_TRUE(silent->waitForEvent("CONNECT", 10000));
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    waitForTheAction(5000);
+    EXPECT_NE(status().toStdString().find("cancelled"), std::string::npos) << status().toStdString();
+    EXPECT_EQ(Outbox(Outbox::userOutbox()).waiting(), 0u);
 }
 
 } // namespace
