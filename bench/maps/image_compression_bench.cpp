@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
             for (const auto& [filterName, filter] : filters) {
                 const std::string name =
                     std::string(kind) + "/level" + std::to_string(level) + "/" + filterName;
-                benchmark::RegisterBenchmark(name.c_str(), [samples, level, filter](benchmark::State& run) {
+                benchmark::RegisterBenchmark(name.c_str(), [samples = samples, level,
+                                                            filter = filter](benchmark::State& run) {
                     compressFigures(run, samples, {level, filter});
                 })->Unit(benchmark::kMillisecond);
             }

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <ranges>
 #include <string>
 #include <vector>
 
@@ -210,10 +209,8 @@ TEST_F(SendReportCommand, EveryReaderFindsTheAttachmentUnderItsName) {
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
         const auto messages = peer_.messages();
         ASSERT_EQ(messages.size(), i + 1);
-        for (const std::string& line :
-             QString::fromStdString(messages[i]).split("\r\n") |
-                 std::views::transform([](const QString& l) { return l.toStdString(); }))
-            EXPECT_LE(line.size(), 998u);
+        for (const QString& line : QString::fromStdString(messages[i]).split("\r\n"))
+            EXPECT_LE(line.toStdString().size(), 998u);
         const auto [parsed, saved] = attachmentNames(folder, messages[i]);
         EXPECT_EQ(parsed, c.parsed);
         EXPECT_EQ(saved, std::vector<std::string>{c.saved});
