@@ -1,11 +1,18 @@
 #include "gpsd_position_source.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gps.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
+
+#include "position/gpsd_connection.h"
 
 namespace survey {
 
@@ -15,13 +22,14 @@ using std::chrono::system_clock;
 
 constexpr auto pollSlice = std::chrono::milliseconds(100); // how soon a stop request is noticed
 
-/// An open libgps session; closed when it goes.
+/// A libgps session over a connection to gpsd; closed when it goes.
+/// libgps opens a session only by connecting on its own, with a connect that nothing can stop. It is pointed
+/// at a listener of this process on loopback, a connect that completes at once, and the socket it opened
+/// there is then replaced, under the same descriptor, by the connection to gpsd.
 class GpsdSession {
 public:
-    explicit GpsdSession(const GpsdAddress& address) {
-        errno = 0;
-        if (gps_open(address.host.c_str(), address.port.c_str(), &data_) != 0)
-            throw PositionError(openFailure(address, errno));
+    GpsdSession(const GpsdAddress& address, const GpsdConnection& connection) {
+        openOver(connection);
         if (gps_stream(&data_, WATCH_ENABLE | WATCH_JSON, nullptr) != 0) {
             gps_close(&data_);
             throw PositionError("gpsd on " + address.text() + " refused to send reports");
@@ -37,14 +45,30 @@ public:
     gps_data_t& data() { return data_; }
 
 private:
-    static std::string openFailure(const GpsdAddress& address, int code) {
-        switch (code) {
-        case NL_NOCONNECT:
-            return "gpsd is not running on " + address.text();
-        case NL_NOHOST:
-            return "the gpsd host '" + address.host + "' is unknown (gnss/gpsd)";
-        default:
-            return "cannot reach gpsd on " + address.text() + ": " + gps_errstr(code);
+    void openOver(const GpsdConnection& connection) {
+        const int standIn = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in loopback{};
+        loopback.sin_family = AF_INET;
+        loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof loopback;
+        const bool listening =
+            standIn >= 0 && ::bind(standIn, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback) == 0 &&
+            ::listen(standIn, 8) == 0 &&
+            ::getsockname(standIn, reinterpret_cast<sockaddr*>(&loopback), &length) == 0;
+        const std::string port = std::to_string(ntohs(loopback.sin_port));
+        errno = 0;
+        const bool opened = listening && gps_open("127.0.0.1", port.c_str(), &data_) == 0;
+        const int openError = errno;
+        if (standIn >= 0)
+            ::close(standIn);
+        if (!opened)
+            throw PositionError(std::string("cannot open a gpsd session: ") +
+                                (listening ? gps_errstr(openError) : std::strerror(openError)));
+        if (::dup2(connection.socket(), data_.gps_fd) < 0 ||
+            ::fcntl(data_.gps_fd, F_SETFD, FD_CLOEXEC) != 0) {
+            const int error = errno;
+            gps_close(&data_);
+            throw PositionError(std::string("cannot open a gpsd session: ") + std::strerror(error));
         }
     }
 
@@ -83,7 +107,10 @@ std::string GpsdPositionSource::description() const {
 
 SiteFix GpsdPositionSource::waitForFix(std::stop_token stop) {
     const auto deadline = std::chrono::steady_clock::now() + rule_.wait;
-    GpsdSession session(address_);
+    const std::optional<GpsdConnection> connection = connectToGpsd(address_, deadline, stop);
+    if (!connection)
+        throw PositionError(noFixText(rule_, "gpsd on " + address_.text() + " does not answer"));
+    GpsdSession session(address_, *connection);
     gps_data_t& data = session.data();
 
     std::optional<std::string> lastRefusal;

@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "position/gpsd_position_source.h"
 #include "support/gps_fake.h"
@@ -238,6 +240,75 @@ TEST(GpsdPositionSource, GpsdNotRunningIsAClearErrorAtOnce) {
     const auto [failure, took] = failureOf(source);
     EXPECT_EQ(failure, "gpsd is not running on 127.0.0.1:" + std::to_string(port));
     EXPECT_LT(took, 1s);
+}
+
+/// A loopback listener whose accept queue is full and never drained: a connect to it gets no answer, as from
+/// a host that drops every packet.
+class SilentListener {
+public:
+    SilentListener() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        address_.sin_family = AF_INET;
+        address_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address_;
+        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address_), sizeof address_), 0);
+        EXPECT_EQ(::listen(listener_, 0), 0);
+        EXPECT_EQ(::getsockname(listener_, reinterpret_cast<sockaddr*>(&address_), &length), 0);
+        // Connects until one is left unanswered: the queue is full from then on.
+        for (int n = 0; n < 16; ++n) {
+            const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            fillers_.push_back(filler);
+            ::connect(filler, reinterpret_cast<sockaddr*>(&address_), sizeof address_);
+            pollfd answer{filler, POLLOUT, 0};
+            if (::poll(&answer, 1, 200) == 0)
+                return;
+        }
+        ADD_FAILURE() << "the listener still answers connects";
+    }
+    ~SilentListener() {
+        for (const int filler : fillers_)
+            ::close(filler);
+        ::close(listener_);
+    }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    std::string address() const { return "127.0.0.1:" + std::to_string(ntohs(address_.sin_port)); }
+
+private:
+    int listener_ = -1;
+    sockaddr_in address_{};
+    std::vector<int> fillers_;
+};
+
+// A gpsd host that never answers the connect holds off neither a stop request nor the wait limit.
+TEST(GpsdPositionSource, AConnectWithoutAnswerEndsOnAStopRequestOrAtTheWaitLimit) {
+    SilentListener silent;
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds wait;
+        bool stopped; // after 300 ms
+        std::string failure;
+        std::chrono::milliseconds shortest;
+    };
+    const Case cases[] = {
+        {"stopped", 20s, true, "the wait for a GNSS fix was cancelled", 300ms},
+        {"wait limit", 1s, false, "no fix after 1 s: gpsd on " + silent.address() + " does not answer", 1s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GpsdPositionSource source = sourceFor(silent.address(), c.wait);
+        std::stop_source stop;
+        std::jthread stopper([&] {
+            std::this_thread::sleep_for(300ms);
+            if (c.stopped)
+                stop.request_stop();
+        });
+        const auto [failure, took] = failureOf(source, stop.get_token());
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_GE(took, c.shortest);
+        EXPECT_LT(took, c.shortest + 700ms);
+    }
 }
 
 TEST(GpsdPositionSource, AStopRequestEndsTheWaitSoon) {
