@@ -4,7 +4,9 @@ A start counts from the moment the process is started to the moment its window, 
 viewable and holds painted pixels (an X window that nothing has painted yet reads back as all zeros).
 Prints the median over RUNS starts. With --bare, an empty Qt Widgets window (bench_empty_window) is
 started in turn with the program, interleaved, on the same display, and the ratio of the medians and the
-median of the pairs' ratios are printed too.
+median of the pairs' ratios are printed too. With --bare-label, the empty window holds one label: a
+window that shows any text waits for the font database (the font configuration, the fonts' list, a
+matched font), which the empty window never loads.
 """
 
 import argparse
@@ -65,6 +67,8 @@ def main():
     parser.add_argument("runs", nargs="?", type=int, default=10)
     parser.add_argument("program", nargs="?", default=str(ROOT / "build/release/src/app/survey-form"))
     parser.add_argument("--bare", action="store_true", help="also time an empty Qt Widgets window")
+    parser.add_argument("--bare-label", action="store_true",
+                        help="like --bare, with one label in the empty window")
     parser.add_argument("--empty-window", default=str(ROOT / "build/release/bench/window/bench_empty_window"))
     options = parser.parse_args()
 
@@ -78,8 +82,9 @@ def main():
         environment = dict(os.environ, DISPLAY=display, XDG_CONFIG_HOME=str(work / "config"))
         environment.pop("QT_QPA_PLATFORM", None)
         cases = {"form": ([options.program], FORM_TITLE)}
+        options.bare = options.bare or options.bare_label
         if options.bare:
-            cases["empty"] = ([options.empty_window], EMPTY_TITLE)
+            cases["empty"] = ([options.empty_window, *(["--label"] if options.bare_label else [])], EMPTY_TITLE)
         times = {name: [] for name in cases}
         for i in range(options.runs):
             for name in (list(cases) if i % 2 == 0 else list(reversed(cases))):
@@ -89,7 +94,8 @@ def main():
         print(f"first paint after start, {options.runs} runs, load average {load:.2f}, {os.cpu_count()} cores")
         print(f"  form window: median {statistics.median(times['form']) * 1000:.1f} ms")
         if options.bare:
-            print(f"  empty Qt Widgets window: median {statistics.median(times['empty']) * 1000:.1f} ms")
+            partner = "empty Qt Widgets window" + (" with one label" if options.bare_label else "")
+            print(f"  {partner}: median {statistics.median(times['empty']) * 1000:.1f} ms")
             ratios = [form / empty for form, empty in zip(times["form"], times["empty"])]
             print(f"  form / empty, median of the pairs' ratios: {statistics.median(ratios):.2f}")
     finally:

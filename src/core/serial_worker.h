@@ -1,44 +1,14 @@
 #pragma once
 
-#include <condition_variable>
-#include <deque>
-#include <functional>
-#include <future>
-#include <memory>
-#include <mutex>
-#include <thread>
-#include <type_traits>
+#include "core/worker_threads.h"
 
 namespace survey {
 
-/// One background thread that runs posted tasks one after another, in the order they were posted.
-/// The thread runs at a lower priority than normal ones: on a machine with fewer cores than busy
-/// threads, the thread that posts (drawing the next figure, say) keeps its core. Destroying the worker
-/// waits until every task posted before has run.
-class SerialWorker {
+/// One background thread that runs posted tasks one after another, in the order they were posted, at the
+/// lower priority of WorkerThreads. Destroying the worker waits until every task posted before has run.
+class SerialWorker : public WorkerThreads {
 public:
-    SerialWorker();
-    ~SerialWorker();
-    SerialWorker(const SerialWorker&) = delete;
-    SerialWorker& operator=(const SerialWorker&) = delete;
-
-    /// Queues `task`. Its result, or the exception it throws, arrives through the returned future.
-    template <typename Task> auto post(Task task) -> std::future<std::invoke_result_t<Task&>> {
-        auto packaged = std::make_shared<std::packaged_task<std::invoke_result_t<Task&>()>>(std::move(task));
-        auto result = packaged->get_future();
-        enqueue([packaged] { (*packaged)(); });
-        return result;
-    }
-
-private:
-    void enqueue(std::function<void()> task);
-    void run();
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> tasks_;
-    bool stopping_ = false;
-    std::thread thread_;
+    SerialWorker() : WorkerThreads(1) {}
 };
 
 } // namespace survey

@@ -25,7 +25,7 @@ void MapImageFiles::add(const std::string& name, QImage image) {
     if (*failed_)
         finish();
     const std::size_t k = imageIndex(name);
-    encoded_[k] = encoder_.post([image = std::move(image)] { return rgbaPng(image); }).share();
+    encoded_[k] = encoders_.post([image = std::move(image)] { return rgbaPng(image); }).share();
     for (; nextToWrite_ < encoded_.size() && encoded_[nextToWrite_].valid(); ++nextToWrite_)
         written_.push_back(
             writer_.post([png = encoded_[nextToWrite_],

@@ -10,15 +10,16 @@
 #include <vector>
 
 #include "core/serial_worker.h"
+#include "core/worker_threads.h"
 #include "survey/customer_files.h"
 
 namespace survey {
 
 /// Saves the four map images of a customer's folder (CustomerFiles::image) while they are still coming: each
-/// image is encoded on a thread of the writer's own as soon as it is handed over, and the files are written
-/// on another, in their own order, each once every image before it has come, and none after one that failed.
-/// A failure so leaves what saving one by one would have left. Destroying the writer waits for what it has
-/// begun.
+/// image is encoded as soon as it is handed over, on whichever of the writer's two encoding threads is free,
+/// and the files are written on another, in their own order, each once every image before it has come, and
+/// none after one that failed. A failure so leaves what saving one by one would have left. Destroying the
+/// writer waits for what it has begun.
 class MapImageFiles {
 public:
     explicit MapImageFiles(CustomerFiles files);
@@ -39,7 +40,9 @@ private:
     std::shared_ptr<std::atomic<bool>> failed_ = std::make_shared<std::atomic<bool>>(false);
     // Last, so that their threads end before the results they fill go.
     SerialWorker writer_;
-    SerialWorker encoder_;
+    // Two, so that an image need not wait for the one before: one takes about as long to encode as the
+    // next one takes to draw.
+    WorkerThreads encoders_{2};
 };
 
 } // namespace survey

@@ -3,7 +3,7 @@
 namespace survey {
 
 void ReportFigures::add(const std::string& file, QImage image) {
-    pending_[file] = worker_.post([image = std::move(image)] { return deflateImage(image); });
+    pending_[file] = workers_.post([image = std::move(image)] { return deflateImage(image); });
 }
 
 std::optional<FlateImage> ReportFigures::take(const std::string& file) {

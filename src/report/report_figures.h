@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/serial_worker.h"
+#include "core/worker_threads.h"
 #include "report/pdf_image.h"
 
 namespace survey {
@@ -26,7 +26,8 @@ public:
 
 private:
     std::map<std::string, std::future<FlateImage>> pending_;
-    SerialWorker worker_;
+    // Two, so that a figure need not wait for the compression of the one before.
+    WorkerThreads workers_{2};
 };
 
 } // namespace survey

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/serial_worker.h"
+#include "core/worker_threads.h"
 
 namespace survey {
 namespace {
@@ -46,6 +47,25 @@ TEST(SerialWorker, AFailingTaskReachesItsFutureAndLaterTasksStillRun) {
         EXPECT_STREQ(error.what(), "cannot write the image 3.png");
     }
     EXPECT_EQ(later.get(), 4);
+}
+
+// Two threads run two tasks at once: each waits here for the other to have started.
+TEST(WorkerThreads, TwoThreadsRunTwoTasksAtOnce) {
+    std::promise<void> firstStarted;
+    std::promise<void> secondStarted;
+    std::shared_future<void> first = firstStarted.get_future().share();
+    std::shared_future<void> second = secondStarted.get_future().share();
+    WorkerThreads workers(2);
+    auto a = workers.post([&firstStarted, second] {
+        firstStarted.set_value();
+        return second.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    });
+    auto b = workers.post([&secondStarted, first] {
+        secondStarted.set_value();
+        return first.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    });
+    EXPECT_TRUE(a.get());
+    EXPECT_TRUE(b.get());
 }
 
 } // namespace

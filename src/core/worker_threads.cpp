@@ -1,21 +1,28 @@
-#include "serial_worker.h"
+#include "worker_threads.h"
+
+#include <algorithm>
 
 #include "core/thread_priority.h"
 
 namespace survey {
 
-SerialWorker::SerialWorker() : thread_([this] { run(); }) {}
+WorkerThreads::WorkerThreads(int threads) {
+    threads_.reserve(static_cast<std::size_t>(std::max(threads, 1)));
+    for (int i = 0; i < std::max(threads, 1); ++i)
+        threads_.emplace_back([this] { run(); });
+}
 
-SerialWorker::~SerialWorker() {
+WorkerThreads::~WorkerThreads() {
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    wake_.notify_one();
-    thread_.join();
+    wake_.notify_all();
+    for (std::thread& thread : threads_)
+        thread.join();
 }
 
-void SerialWorker::enqueue(std::function<void()> task) {
+void WorkerThreads::enqueue(std::function<void()> task) {
     {
         const std::lock_guard lock(mutex_);
         tasks_.push_back(std::move(task));
@@ -23,7 +30,7 @@ void SerialWorker::enqueue(std::function<void()> task) {
     wake_.notify_one();
 }
 
-void SerialWorker::run() {
+void WorkerThreads::run() {
     lowerThisThreadsPriority();
     for (;;) {
         std::function<void()> task;
