@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QVariant>
 
 #include <qcustomplot.h>
 
@@ -20,6 +21,8 @@
 namespace survey {
 
 namespace {
+
+constexpr const char* imageSizeProperty = "figureImageSize";
 
 // Paints the figure onto `device` at `size`; `vector` keeps lines and fills as drawing operations.
 void paintFigure(QWidget& figure, QPaintDevice& device, QSize size, bool vector) {
@@ -69,9 +72,18 @@ QImage renderFigure(QWidget& figure, QSize size) {
     return renderFigure(figure, blankFigureImage(size));
 }
 
+void setFigureImageSize(QWidget& figure, QSize size) {
+    figure.setProperty(imageSizeProperty, size);
+}
+
+QSize figureImageSize(const QWidget& figure) {
+    const QVariant size = figure.property(imageSizeProperty);
+    return size.isValid() ? size.toSize() : figure.size();
+}
+
 void saveFigureAs(QWidget& figure, const std::filesystem::path& file) {
     const std::string ending = utf8FromPath(file.extension());
-    const QSize size = figure.size();
+    const QSize size = figureImageSize(figure);
     if (ending == ".png") {
         writeRgbaPng(renderFigure(figure, size), file);
     } else if ((ending == ".svg" && svgDrawingsAvailable()) || ending == ".pdf") {

@@ -25,10 +25,18 @@ QImage renderFigure(QWidget& figure, QImage canvas);
 /// Draws a figure into a new blank image of `size` pixels.
 QImage renderFigure(QWidget& figure, QSize size);
 
-/// Saves a figure at its window's size in the format its file name ends with: ".png" (8 bits per channel
-/// with alpha, on opaque white), ".svg" (where svgDrawingsAvailable()) or ".pdf" (vector drawings). The file
-/// appears only complete, as every output file does. Throws std::runtime_error naming the file for another
-/// ending or a failed write.
+/// Records the pixel size of a figure's image file; a figure registered for display has it from the size it
+/// was built at.
+void setFigureImageSize(QWidget& figure, QSize size);
+
+/// The pixel size of a figure's image file, whatever size its window has been given; the window's size for
+/// a figure without one.
+QSize figureImageSize(const QWidget& figure);
+
+/// Saves a figure at the size of its image file (figureImageSize) in the format its file name ends with:
+/// ".png" (8 bits per channel with alpha, on opaque white), ".svg" (where svgDrawingsAvailable()) or ".pdf"
+/// (vector drawings). The file appears only complete, as every output file does. Throws std::runtime_error
+/// naming the file for another ending or a failed write.
 void saveFigureAs(QWidget& figure, const std::filesystem::path& file);
 
 } // namespace survey

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "maps/figure_image.h"
 #include "maps/figure_window.h"
 
 namespace survey {
@@ -39,6 +40,7 @@ void forget(QObject* figure) {
 QWidget* registerFigure(std::unique_ptr<QWidget> figure) {
     QWidget* window = figure.release();
     window->setAttribute(Qt::WA_DeleteOnClose);
+    setFigureImageSize(*window, window->size());
     // White, as the figures are, wherever the window shows before or beside its picture.
     QPalette background = window->palette();
     background.setColor(QPalette::Window, Qt::white);

@@ -9,7 +9,8 @@ class QWidget;
 
 namespace survey {
 
-/// Takes a hidden figure window into the process-wide set of open figures. The figure leaves the set and is
+/// Takes a hidden figure window, built at the size of its image file, into the process-wide set of open
+/// figures. The figure leaves the set and is
 /// deleted when its window is closed (or when the figures are discarded).
 QWidget* registerFigure(std::unique_ptr<QWidget> figure);
 

@@ -7,16 +7,20 @@
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QShortcut>
+#include <QVariant>
 #include <QWidget>
 
 #include <exception>
 
+#include "core/utf8_path.h"
 #include "maps/figure_image.h"
 #include "maps/figure_svg.h"
 
 namespace survey {
 
 namespace {
+
+constexpr const char* saveNameProperty = "figureSaveName";
 
 QString formats() {
     return svgDrawingsAvailable()
@@ -32,7 +36,9 @@ QString endingOf(const QString& filter) {
 
 void askAndSave(QWidget& figure) {
     QString chosenFilter;
-    const QString suggested = QDir::current().filePath(figure.windowTitle() + QStringLiteral(".png"));
+    const QVariant offered = figure.property(saveNameProperty);
+    const QString suggested = QDir::current().absoluteFilePath(
+        offered.isValid() ? offered.toString() : figure.windowTitle() + QStringLiteral(".png"));
     QString name = QFileDialog::getSaveFileName(&figure, QStringLiteral("Save figure"), suggested, formats(),
                                                 &chosenFilter);
     if (name.isEmpty())
@@ -51,6 +57,15 @@ void askAndSave(QWidget& figure) {
 
 QString figureWindowTitle(int number, const QString& name, const std::string& customer) {
     return QStringLiteral("Figure %1 – %2 – %3").arg(number).arg(name, QString::fromStdString(customer));
+}
+
+QString figureSaveName(const std::filesystem::path& customerFolder, const std::string& customer, int number) {
+    return QDir(QString::fromStdString(utf8FromPath(customerFolder)))
+        .filePath(QStringLiteral("%1-map-%2.png").arg(QString::fromStdString(customer)).arg(number));
+}
+
+void setFigureSaveName(QWidget& figure, const QString& file) {
+    figure.setProperty(saveNameProperty, file);
 }
 
 void equipFigureWindow(QWidget& figure) {

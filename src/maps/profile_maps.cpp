@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <future>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -128,6 +129,7 @@ ProfileMaps workOutProfileMaps(const SurveyState& state, std::ostream& out) {
 
     ProfileMaps maps;
     maps.customer = files->customer();
+    maps.folder = files->folder();
     const double step = surfaceStep(static_cast<double>(surfaceLineStart), surfaceLineEnd, gridDivisions);
     const double middle = surfaceMiddle(static_cast<double>(surfaceLineStart), surfaceLineEnd);
     maps.line = lineSeries(data, middle, step);
@@ -183,6 +185,10 @@ void drawProfileMaps(ProfileMaps maps, const FigureHandOff& handOff, MapsHeadSta
 
     addColourBar(*depthFigure, maps.levels, maps.labels, depthColourScheme);
     addColourBar(*latLongFigure, maps.levels, maps.labels, siteColourScheme);
+
+    int number = 0;
+    for (QWidget* figure : std::initializer_list<QWidget*>{depthFigure, latLongFigure, lineFigure, terraces})
+        setFigureSaveName(*figure, figureSaveName(maps.folder, customer, ++number));
 
     renderFigures({{{depthFigure, CustomerFiles::imageName(1)},
                     {latLongFigure, CustomerFiles::imageName(2)},

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <ostream>
@@ -40,6 +41,7 @@ private:
 /// The four maps of a profile worked out, everything that needs no widgets: what drawing them takes.
 struct ProfileMaps {
     std::string customer;                 // named in the figures' window titles
+    std::filesystem::path folder;         // the customer folder, where saving a figure starts
     FilledContours depthSection;          // figure 1: the masked depth section
     FilledContours site;                  // figure 2: the site's latitude and longitude
     std::vector<Point2> line;             // figure 3: the centre band, in file order

@@ -694,38 +694,53 @@ TEST_F(FormWindowTest, SizeAndPlaceAreKeptBetweenRuns) {
     EXPECT_EQ(windowStateFile(), std::filesystem::path("/var/state-test/survey-form/window.ini"));
 }
 
-TEST(FigurePlacement, FiguresLeaveTheFormVisibleAndStayOnTheScreen) {
+TEST(FigurePlacement, FiguresStayReadableOnTheScreenAndBesideTheFormWhereThereIsRoom) {
     struct Case {
         const char* name;
         QRect screen;
         QRect form;
-        bool beside; // false: no free area holds a useful size, so the figures may cover the form
+        bool beside; // false: no free area holds them at two thirds of their size, so they cover the form's
+                     // edge
     };
     const std::vector<QSize> sizes{{960, 480}, {960, 528}, {960, 528}, {960, 528}};
     const Case cases[] = {
         {"1920x1080, room on the right", QRect(0, 0, 1920, 1080), QRect(0, 0, 906, 600), true},
         {"1920x1080, room on the left", QRect(0, 0, 1920, 1080), QRect(1000, 100, 906, 600), true},
-        {"1920x1080, form in the middle", QRect(0, 0, 1920, 1080), QRect(500, 0, 906, 600), true},
-        {"1366x768, form at the left", QRect(0, 0, 1366, 768), QRect(0, 0, 906, 600), true},
-        {"1366x768, form at the right", QRect(0, 0, 1366, 768), QRect(460, 100, 906, 600), true},
-        {"1366x768 below a panel", QRect(0, 28, 1366, 740), QRect(0, 28, 906, 600), true},
+        {"2560x1440, form in the middle", QRect(0, 0, 2560, 1440), QRect(827, 420, 906, 600), true},
+        {"1920x1080, form in the middle", QRect(0, 0, 1920, 1080), QRect(507, 240, 906, 600), false},
+        {"1920x1080, form a little left of the middle", QRect(0, 0, 1920, 1080), QRect(400, 0, 906, 600),
+         false},
+        {"1366x768, form at the left", QRect(0, 0, 1366, 768), QRect(0, 0, 906, 600), false},
+        {"1366x768, form at the right", QRect(0, 0, 1366, 768), QRect(460, 100, 906, 600), false},
+        {"1366x768 below a panel", QRect(0, 28, 1366, 740), QRect(0, 28, 906, 600), false},
         {"a screen the form fills", QRect(0, 0, 920, 620), QRect(0, 0, 906, 600), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<QRect> places = placeBeside(c.form, c.screen, sizes);
         ASSERT_EQ(places.size(), sizes.size());
+        QRect cascade;
         for (std::size_t i = 0; i < places.size(); ++i) {
             SCOPED_TRACE(i);
             const QRect framed = places[i].adjusted(0, -32, 0, 0); // with a window manager's title bar
+            cascade |= framed;
             EXPECT_TRUE(c.screen.contains(framed)) << "off the screen";
-            if (c.beside) {
-                EXPECT_FALSE(framed.intersects(c.form)) << "over the form's buttons";
-                EXPECT_GE(places[i].width(), 240);
-            }
+            EXPECT_GE(places[i].width(), sizes[i].width() * 2 / 3) << "too small to read";
+            EXPECT_LE(places[i].width(), sizes[i].width()) << "larger than its image";
             EXPECT_NEAR(double(places[i].width()) / places[i].height(),
                         double(sizes[i].width()) / sizes[i].height(), 0.02)
                 << "the figure's shape changed";
+            if (c.beside) {
+                EXPECT_FALSE(framed.intersects(c.form)) << "over the form's buttons";
+            }
+        }
+        if (!c.beside) {
+            // As little of the form covered as their readable size allows: the cascade against the edge of
+            // the screen on the form's roomier side, at two thirds of the images' size.
+            const bool roomierRight = c.screen.right() - c.form.right() >= c.form.left() - c.screen.left();
+            EXPECT_EQ(roomierRight ? cascade.right() : cascade.left(),
+                      roomierRight ? c.screen.right() : c.screen.left());
+            EXPECT_EQ(places[0].width(), 640);
         }
     }
 }
