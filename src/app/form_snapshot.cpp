@@ -19,4 +19,9 @@ void FormSnapshot::showError(const std::string& message) {
         toWindow_([message](FormView& window) { window.showError(message); });
 }
 
+void FormSnapshot::markRefused(const std::vector<Entry>& entries) {
+    if (toWindow_)
+        toWindow_([entries](FormView& window) { window.markRefused(entries); });
+}
+
 } // namespace survey

@@ -19,6 +19,7 @@ public:
     std::string entryText(Entry entry) const override;
     void focusEntry(Entry entry) override;
     void showError(const std::string& message) override;
+    void markRefused(const std::vector<Entry>& entries) override;
 
 private:
     FormTexts texts_;

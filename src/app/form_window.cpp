@@ -19,6 +19,7 @@
 #include "app/about_box.h"
 #include "app/action_boundary.h"
 #include "app/figure_placement.h"
+#include "app/refused_entry_mark.h"
 #include "app/x11_colours.h"
 #include "maps/figure_registry.h"
 
@@ -353,6 +354,12 @@ void FormWindow::focusEntry(Entry which) {
         return;
     }
     entry(which)->setFocus(Qt::OtherFocusReason);
+}
+
+void FormWindow::markRefused(const std::vector<Entry>& entries) {
+    for (const Entry which : entries)
+        markRefusedEntry(*entry(which));
+    focusEntry(entries.front());
 }
 
 void FormWindow::showError(const std::string& message) {

@@ -94,6 +94,7 @@ public:
     std::string entryText(Entry entry) const override;
     void focusEntry(Entry entry) override;
     void showError(const std::string& message) override;
+    void markRefused(const std::vector<Entry>& entries) override;
 
     /// Whether an action's job is running (the figures' turn of a scan and a wait for the GNSS position
     /// included).

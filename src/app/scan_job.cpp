@@ -69,6 +69,7 @@ public:
         : form_(form), cancellation_(cancellation) {}
     std::string entryText(Entry entry) const override { return form_.entryText(entry); }
     void focusEntry(Entry entry) override { form_.focusEntry(entry); }
+    void markRefused(const std::vector<Entry>& entries) override { form_.markRefused(entries); }
     void showError(const std::string& message) override {
         if (!cancellation_.cancelled())
             form_.showError(message);

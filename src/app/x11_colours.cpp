@@ -13,8 +13,9 @@ QColor x11Colour(std::string_view name) {
         std::string_view name;
         QColor colour;
     };
-    static const std::array<Named, 4> table{{
+    static const std::array<Named, 5> table{{
         {"light green", QColor(144, 238, 144)},
+        {"light pink", QColor(255, 182, 193)},
         {"dark green", QColor(0, 100, 0)},
         {"red", QColor(255, 0, 0)},
         {"black", QColor(0, 0, 0)},

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/cancellation.h"
 #include "maps/map_image_files.h"
@@ -20,15 +21,26 @@ namespace survey {
 
 namespace {
 
-ExclusiveLock customerFolderStep(SurveyState& state, const FormView& form, const Settings& settings) {
+// Whatever can be refused from the entries is refused at once, before the record changes, the first file
+// and the unit's waits; that includes an empty Depth Range, which the depth step reads again and could not
+// use. Each refused entry is marked on the form.
+void refuseUnusableEntries(const SurveyState& state, FormView& form, const Settings& settings) {
+    std::vector<Refusal> refusals = formRefusals(form, state, settings);
+    if (refusals.empty())
+        return;
+    std::vector<Entry> entries;
+    for (const Refusal& refusal : refusals)
+        if (refusal.entry)
+            entries.push_back(*refusal.entry);
+    if (!entries.empty())
+        form.markRefused(entries);
+    throw EntriesRefused(std::move(refusals));
+}
+
+ExclusiveLock customerFolderStep(SurveyState& state) {
     state.customerFolder = state.customer;
     if (!state.customer)
-        throw std::runtime_error("no customer name yet: fill Customer Name for the first scan");
-    // Whatever can be refused from the entries is refused here, before the first file and the unit's waits;
-    // that includes an empty Depth Range, which the depth step reads again and could not use.
-    checkScanInputs(state, settings);
-    checkReportTextsDrawable(state, settings);
-    readDepthRange(form.entryText(Entry::depthRange));
+        throw std::logic_error("no customer name after the entries were checked");
     return prepareCustomerFolder(*state.customerFolder);
 }
 
@@ -39,8 +51,13 @@ bool runProfileScan(SurveyState& state, FormView& form, ScanServices& services) 
         form.showError(emptyFormMessage);
         return false;
     }
-    readFormEntries(form, state);
-    const ExclusiveLock customerLock = customerFolderStep(state, form, services.settings);
+    refuseUnusableEntries(state, form, services.settings);
+    // The record takes the entries only once the report can draw every text of them.
+    SurveyState taken = state;
+    readFormEntries(form, taken);
+    checkReportTextsDrawable(taken, services.settings);
+    state = std::move(taken);
+    const ExclusiveLock customerLock = customerFolderStep(state);
     // Started once the entries are taken: a refused entry ends the scan before any worker thread exists.
     MapsHeadStart mapsHeadStart;
     CsvRowWriter profileRows = openProfileFile(CustomerFiles::ofRecord(state).value().dataFile());

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace survey {
 
@@ -40,6 +41,9 @@ public:
     virtual void focusEntry(Entry entry) = 0;
     /// Shows a message to the operator in the error style.
     virtual void showError(const std::string& message) = 0;
+    /// Marks each of `entries` (in form order, at least one) as refused until it is edited, and moves the
+    /// focus to the first. A form that cannot mark its entries only moves the focus.
+    virtual void markRefused(const std::vector<Entry>& entries) { focusEntry(entries.front()); }
 };
 
 /// The texts of every entry of `form`, as it shows them now.

@@ -16,9 +16,33 @@ namespace {
 
 double readCoordinate(const std::string& label, const std::string& accepted, const std::string& text) {
     const auto value = parseDecimalReal(text);
-    if (!value)
-        throw NumberEntryError(label + " must be " + accepted + ", got '" + text + "'");
-    return *value;
+    if (value)
+        return *value;
+    std::string pointed = text;
+    std::replace(pointed.begin(), pointed.end(), ',', '.');
+    if (pointed != text && parseDecimalReal(pointed))
+        throw NumberEntryError(label + " '" + text +
+                               "' has a decimal comma: use a decimal point: " + pointed);
+    throw NumberEntryError(label + " must be " + accepted + ", got '" + text + "'");
+}
+
+// Runs one step of the intake on `state`, adding its failure as the entry's refusal.
+template <typename Step> void tryStep(std::vector<Refusal>& refusals, Entry entry, Step step) {
+    try {
+        step();
+    } catch (const NumberEntryError& error) {
+        refusals.push_back({entry, error.what()});
+    }
+}
+
+bool refused(const std::vector<Refusal>& refusals, std::optional<Entry> entry) {
+    return std::any_of(refusals.begin(), refusals.end(),
+                       [&](const Refusal& refusal) { return entry && refusal.entry == entry; });
+}
+
+// Form order, the settings after the entries.
+std::size_t formPlace(const Refusal& refusal) {
+    return refusal.entry ? static_cast<std::size_t>(*refusal.entry) : allEntries.size();
 }
 
 // Digits with an optional '+', blanks around: a whole number that is too large to be held, once parsing
@@ -64,6 +88,34 @@ std::int64_t readDepthRange(const std::string& text) {
     if (!value)
         throw NumberEntryError("Depth Range must be " + depthRangeAccepted() + ", got '" + text + "'");
     return *value;
+}
+
+std::vector<Refusal> formRefusals(const FormView& form, const SurveyState& state, const Settings& settings,
+                                  const std::filesystem::path& workingFolder) {
+    SurveyState taken = state;
+    std::vector<Refusal> refusals;
+    const std::string depth = form.entryText(Entry::depthRange);
+    tryStep(refusals, Entry::depthRange, [&] { taken.depthRange = readDepthRange(depth); });
+    if (auto latitude = form.entryText(Entry::latitude); !latitude.empty())
+        tryStep(refusals, Entry::latitude,
+                [&] { taken.latitude = readCoordinate("Latitude", latitudeAccepted(), latitude); });
+    if (auto longitude = form.entryText(Entry::longitude); !longitude.empty())
+        tryStep(refusals, Entry::longitude,
+                [&] { taken.longitude = readCoordinate("Longitude", longitudeAccepted(), longitude); });
+    if (auto customer = form.entryText(Entry::customerName); !customer.empty())
+        taken.customer = customer;
+    else if (!taken.customer)
+        refusals.push_back(
+            {Entry::customerName, "no customer name yet: fill Customer Name for the first scan"});
+    takeText(form, Entry::surveyorName, taken.surveyor);
+    if (auto location = form.entryText(Entry::locationName); !location.empty())
+        taken.locationName = location;
+    for (Refusal& refusal : scanInputRefusals(taken, settings, workingFolder))
+        if (!refused(refusals, refusal.entry))
+            refusals.push_back(std::move(refusal));
+    std::stable_sort(refusals.begin(), refusals.end(),
+                     [](const Refusal& a, const Refusal& b) { return formPlace(a) < formPlace(b); });
+    return refusals;
 }
 
 void readFormEntries(const FormView& form, SurveyState& state) {

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
+#include "core/settings.h"
 #include "form_view.h"
+#include "scan_checks.h"
 #include "survey_state.h"
 
 namespace survey {
@@ -24,6 +28,13 @@ bool checkFormFilled(FormView& form);
 /// latitude, longitude, coordinate texts, recipient, sender, pass code. Empty entries leave their fields.
 /// Throws NumberEntryError at the first number that cannot be read; the steps before it stay applied.
 void readFormEntries(const FormView& form, SurveyState& state);
+
+/// Every entry and setting that a Profile Scan with this form cannot use, in the order of the form with the
+/// settings last: the numbers that cannot be read (a decimal comma is named), an empty Depth Range, a first
+/// scan without a Customer Name, and everything scanInputRefusals refuses in the record as the intake
+/// would leave it. An entry is refused once, for its first fault. The record itself is left alone.
+std::vector<Refusal> formRefusals(const FormView& form, const SurveyState& state, const Settings& settings,
+                                  const std::filesystem::path& workingFolder = ".");
 
 /// The Depth Range entry's text read as a whole number; throws NumberEntryError otherwise (empty included).
 std::int64_t readDepthRange(const std::string& text);

@@ -21,14 +21,11 @@ bool isControl(char32_t code) {
     return code < 0x20 || (code >= 0x7F && code < 0xA0);
 }
 
-void refuse(const std::string& what, const std::optional<std::string>& problem) {
+// Adds `problem`, when there is one, as the refusal of `entry`, its reason led by `what`.
+void refuse(std::vector<Refusal>& refusals, std::optional<Entry> entry, const std::string& what,
+            const std::optional<std::string>& problem) {
     if (problem)
-        throw ScanInputError(what + " " + *problem);
-}
-
-void refuse(const std::optional<std::string>& problem) {
-    if (problem)
-        throw ScanInputError(*problem);
+        refusals.push_back({entry, what.empty() ? *problem : what + " " + *problem});
 }
 
 /// A number as short as it reads back the same: 91, -90.5, 1e+300, nan, inf.
@@ -143,24 +140,57 @@ std::optional<std::string> longitudeProblem(double longitude) {
     return coordinateProblem("Longitude", longitude, 180, longitudeAccepted());
 }
 
-void checkScanInputs(const SurveyState& state, const Settings& settings,
-                     const std::filesystem::path& workingFolder) {
+EntriesRefused::EntriesRefused(std::vector<Refusal> refusals)
+    : ScanInputError(refusalText(refusals)), refusals_(std::move(refusals)) {}
+
+std::string refusalText(const std::vector<Refusal>& refusals) {
+    if (refusals.size() == 1)
+        return refusals.front().reason;
+    const auto settings = static_cast<std::size_t>(std::count_if(
+        refusals.begin(), refusals.end(), [](const Refusal& refusal) { return !refusal.entry; }));
+    const std::size_t entries = refusals.size() - settings;
+    std::string text;
+    if (entries > 0)
+        text = std::to_string(entries) + (entries == 1 ? " entry" : " entries");
+    if (settings > 0)
+        text += (text.empty() ? "" : " and ") + std::to_string(settings) +
+                (settings == 1 ? " setting" : " settings");
+    text += " cannot be used:";
+    for (const Refusal& refusal : refusals)
+        text += "\n" + refusal.reason;
+    return text;
+}
+
+std::vector<Refusal> scanInputRefusals(const SurveyState& state, const Settings& settings,
+                                       const std::filesystem::path& workingFolder) {
+    std::vector<Refusal> refusals;
     if (state.customer) {
-        refuse("Customer Name", customerNameBlankProblem(*state.customer));
-        refuse("Customer Name", customerNameProblem(*state.customer, fileNameLimit(workingFolder)));
+        const std::size_t before = refusals.size();
+        refuse(refusals, Entry::customerName, "Customer Name", customerNameBlankProblem(*state.customer));
+        if (refusals.size() == before)
+            refuse(refusals, Entry::customerName, "Customer Name",
+                   customerNameProblem(*state.customer, fileNameLimit(workingFolder)));
     }
     if (state.surveyor)
-        refuse("Surveyor Name", reportTextProblem(*state.surveyor));
-    refuse(depthRangeProblem(state.depthRange));
-    refuse(latitudeProblem(state.latitude));
-    refuse(longitudeProblem(state.longitude));
-    refuse("Location Name", reportTextProblem(state.locationName));
+        refuse(refusals, Entry::surveyorName, "Surveyor Name", reportTextProblem(*state.surveyor));
+    refuse(refusals, Entry::depthRange, "", depthRangeProblem(state.depthRange));
+    refuse(refusals, Entry::latitude, "", latitudeProblem(state.latitude));
+    refuse(refusals, Entry::longitude, "", longitudeProblem(state.longitude));
+    refuse(refusals, Entry::locationName, "Location Name", reportTextProblem(state.locationName));
     if (auto problem = titleNamesProblem(state.surveyor.value_or(""), state.locationName))
-        throw ScanInputError(*problem);
+        refusals.push_back(
+            {problem->rfind("Location Name", 0) == 0 ? Entry::locationName : Entry::surveyorName, *problem});
     if (settings.mapBase)
-        refuse("The setting links/map_base", reportTextProblem(*settings.mapBase));
+        refuse(refusals, std::nullopt, "The setting links/map_base", reportTextProblem(*settings.mapBase));
     if (settings.makerUrl)
-        refuse("The setting links/maker_url", reportTextProblem(*settings.makerUrl));
+        refuse(refusals, std::nullopt, "The setting links/maker_url", reportTextProblem(*settings.makerUrl));
+    return refusals;
+}
+
+void checkScanInputs(const SurveyState& state, const Settings& settings,
+                     const std::filesystem::path& workingFolder) {
+    if (std::vector<Refusal> refusals = scanInputRefusals(state, settings, workingFolder); !refusals.empty())
+        throw EntriesRefused(std::move(refusals));
 }
 
 } // namespace survey

@@ -7,11 +7,13 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/file_system.h"
 #include "core/settings.h"
 #include "survey/customer_files.h"
+#include "survey/form_view.h"
 #include "survey/survey_constants.h"
 #include "survey/survey_state.h"
 
@@ -22,6 +24,27 @@ class ScanInputError : public InputError {
 public:
     using InputError::InputError;
 };
+
+/// One entry, or setting, that a Profile Scan cannot use, and why: "Latitude must be ..., got 123.5".
+struct Refusal {
+    std::optional<Entry> entry; // nothing for a setting
+    std::string reason;
+};
+
+/// A Profile Scan refused for every entry and setting it cannot use at once, in the order of the form with
+/// the settings last. Its text is the one reason, or a line saying how many entries and settings cannot be
+/// used followed by one line for each reason.
+class EntriesRefused : public ScanInputError {
+public:
+    explicit EntriesRefused(std::vector<Refusal> refusals);
+    const std::vector<Refusal>& refusals() const { return refusals_; }
+
+private:
+    std::vector<Refusal> refusals_;
+};
+
+/// The text of EntriesRefused for `refusals` (at least one).
+std::string refusalText(const std::vector<Refusal>& refusals);
 
 /// How many bytes the longest file name that a scan derives from the customer name adds to it
 /// (CustomerFiles::longestNameExtra).
@@ -87,8 +110,12 @@ std::optional<std::string> longitudeProblem(double longitude);
 /// or waits, in the order of the form: the customer name (against the file name limit of
 /// `workingFolder`, and its blanks), the surveyor name, the depth range, latitude and longitude, the
 /// location name (with the surveyor name, their length together), and the map and maker addresses that the
-/// report prints. Unset values are not checked.
-/// Throws ScanInputError naming the entry or setting, the value and what is accepted.
+/// report prints. Unset values are not checked. Each reason names the entry or setting, the value and
+/// what is accepted.
+std::vector<Refusal> scanInputRefusals(const SurveyState& state, const Settings& settings,
+                                       const std::filesystem::path& workingFolder = ".");
+
+/// Throws EntriesRefused with scanInputRefusals when there are any.
 void checkScanInputs(const SurveyState& state, const Settings& settings,
                      const std::filesystem::path& workingFolder = ".");
 

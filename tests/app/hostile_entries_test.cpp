@@ -96,7 +96,14 @@ TEST(HostileEntries, UnusableEntriesAreRefusedBeforeTheUnitsWaits) {
         {"latitude nan", acme + QStringList{"--depth", "300", "--lat", "nan"}, 1,
          "Latitude must be a number of degrees from -90 to 90, got nan\n"},
         {"latitude with a decimal comma", acme + QStringList{"--depth", "300", "--lat", "12,5"}, 1,
-         "Latitude must be a number of degrees from -90 to 90, got '12,5'\n"},
+         "Latitude '12,5' has a decimal comma: use a decimal point: 12.5\n"},
+        // Every unusable entry at once, in the order of the form.
+        {"three unusable entries", QStringList{"--customer", "Acme", "--lat", "123.5", "--lon", "80,194524"},
+         1,
+         "Profile Scan failed: 3 entries cannot be used:\n"
+         "Depth Range is empty: it must be a whole number of metres from 2 up\n"
+         "Latitude must be a number of degrees from -90 to 90, got 123.5\n"
+         "Longitude '80,194524' has a decimal comma: use a decimal point: 80.194524\n"},
         {"longitude 181", acme + QStringList{"--depth", "300", "--lon", "181"}, 1,
          "Longitude must be a number of degrees from -180 to 180, got 181\n"},
         {"longitude 360", acme + QStringList{"--depth", "300", "--lon", "360"}, 1,

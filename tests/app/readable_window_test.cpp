@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QScreen>
 
+#include "app/refused_entry_mark.h"
 #include "end_to_end_fixture.h"
 #include "maps/figure_image.h"
 
@@ -63,6 +64,40 @@ TEST_F(EndToEnd, MapWindowsOpenReadablyAndSaveAtTheirImageSize) {
             EXPECT_EQ(saved.size(), QSize(960, 480));
         },
         [] {});
+}
+
+TEST_F(EndToEnd, ThreeUnusableEntriesAreShownAtOnceMarkedAndFocusedOnTheFirst) {
+    type("customerName", "Acme");
+    type("latitude", "123.5");
+    type("longitude", "80,194524");
+    QTest::mouseClick(button("scan"), Qt::LeftButton);
+    waitForTheAction();
+    EXPECT_EQ(status(), "Profile Scan failed: 3 entries cannot be used:\n"
+                        "Depth Range is empty: it must be a whole number of metres from 2 up\n"
+                        "Latitude must be a number of degrees from -90 to 90, got 123.5\n"
+                        "Longitude '80,194524' has a decimal comma: use a decimal point: 80.194524");
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    EXPECT_EQ(QApplication::focusWidget(), field("depthRange"));
+    for (QLineEdit* entry : window_->findChildren<QLineEdit*>()) {
+        const std::string name = entry->objectName().toStdString();
+        const bool refused = name == "depthRange" || name == "latitude" || name == "longitude";
+        EXPECT_EQ(isMarkedRefused(*entry), refused) << name;
+        if (refused) {
+            EXPECT_NE(entry->palette().color(QPalette::Base),
+                      field("customerName")->palette().color(QPalette::Base))
+                << name << " looks like the others";
+        }
+    }
+    EXPECT_FALSE(fs::exists(customerFolder()));
+
+    // Each mark lasts until its entry is edited.
+    QTest::keyClick(field("latitude"), Qt::Key_Backspace);
+    EXPECT_FALSE(isMarkedRefused(*field("latitude")));
+    EXPECT_EQ(field("latitude")->palette().color(QPalette::Base),
+              field("customerName")->palette().color(QPalette::Base));
+    EXPECT_TRUE(isMarkedRefused(*field("longitude")));
+    EXPECT_TRUE(isMarkedRefused(*field("depthRange")));
 }
 
 } // namespace

@@ -150,7 +150,7 @@ TEST(ScanFailures, EachFailureEndsTheScanAndLeavesWhatWasWritten) {
          acme300 + QStringList{"--lat", "12,918249"},
          {{"Acme/Acme.csv", "earlier rows"}},
          1,
-         {"Latitude must be a number of degrees from -90 to 90, got '12,918249'"},
+         {"Latitude '12,918249' has a decimal comma: use a decimal point: 12.918249"},
          {"Acme/", "Acme/Acme.csv"},
          0},
         {"no customer name yet", Unit::Embedded, {"--depth", "300"}, {}, 1, {"no customer name yet"}, {}, 0},

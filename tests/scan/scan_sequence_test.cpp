@@ -19,35 +19,39 @@ TEST_F(ScanSequence, EmptyFormShowsTheMessageAndTouchesNothing) {
     EXPECT_FALSE(form_.focused.has_value());
 }
 
-TEST_F(ScanSequence, NoCustomerYetEndsAtTheFolderStep) {
+TEST_F(ScanSequence, NoCustomerYetIsRefusedBeforeTheFolder) {
     form_.texts = {{Entry::depthRange, "300"}};
-    EXPECT_THROW(scan(), std::runtime_error);
+    EXPECT_THROW(scan(), EntriesRefused);
+    EXPECT_EQ(form_.marked, std::vector<Entry>{Entry::customerName});
     EXPECT_TRUE(fs::is_empty(dir()));
     EXPECT_EQ(form_.focused, Entry::customerName);
     EXPECT_TRUE(form_.messages.empty());
 }
 
-TEST_F(ScanSequence, BadNumberEndsBeforeAnyFolder) {
-    form_.texts = {{Entry::customerName, "Acme"}, {Entry::latitude, "12,5"}};
-    EXPECT_THROW(scan(), std::runtime_error);
-    EXPECT_TRUE(fs::is_empty(dir()));
-    EXPECT_EQ(state_.customer, "Acme");
-}
-
-// The depth step reads the Depth Range entry again and cannot use an empty one: refused before the folder.
-TEST_F(ScanSequence, EmptyDepthRangeIsRefusedBeforeTheFolder) {
-    form_.texts = {{Entry::customerName, "Acme Ltd"}};
+// Every unusable entry is refused at once, before any folder and before the record changes: each is marked
+// and the first has the focus.
+TEST_F(ScanSequence, UnusableEntriesAreRefusedTogetherAndChangeNothing) {
+    form_.texts = {{Entry::customerName, "Acme"},
+                   {Entry::surveyorName, "Ravi"},
+                   {Entry::latitude, "12,5"},
+                   {Entry::longitude, "181"}};
     try {
         scan();
         ADD_FAILURE() << "no failure";
-    } catch (const NumberEntryError& error) {
+    } catch (const EntriesRefused& error) {
         EXPECT_EQ(std::string(error.what()),
-                  "Depth Range is empty: it must be a whole number of metres from 2 up");
+                  "3 entries cannot be used:\n"
+                  "Depth Range is empty: it must be a whole number of metres from 2 up\n"
+                  "Latitude '12,5' has a decimal comma: use a decimal point: 12.5\n"
+                  "Longitude must be a number of degrees from -180 to 180, got 181");
     }
-    EXPECT_EQ(state_.customerFolder, "Acme Ltd");
+    EXPECT_EQ(form_.marked, (std::vector<Entry>{Entry::depthRange, Entry::latitude, Entry::longitude}));
+    EXPECT_EQ(form_.focused, Entry::depthRange);
     EXPECT_TRUE(fs::is_empty(dir()));
     EXPECT_TRUE(pause_.waits.empty()) << "the unit link ran";
-    EXPECT_EQ(form_.focused, Entry::customerName);
+    EXPECT_FALSE(state_.customer.has_value());
+    EXPECT_FALSE(state_.surveyor.has_value());
+    EXPECT_FALSE(state_.customerFolder.has_value());
 }
 
 TEST_F(ScanSequence, AFailedRescanKeepsTheEarlierDataFileAndOtherFiles) {

@@ -15,6 +15,7 @@ public:
     std::map<Entry, std::string> texts;
     std::optional<Entry> focused;
     std::vector<std::string> messages;
+    std::vector<Entry> marked;
 
     std::string entryText(Entry entry) const override {
         const auto found = texts.find(entry);
@@ -22,6 +23,10 @@ public:
     }
     void focusEntry(Entry entry) override { focused = entry; }
     void showError(const std::string& message) override { messages.push_back(message); }
+    void markRefused(const std::vector<Entry>& entries) override {
+        marked = entries;
+        focusEntry(entries.front());
+    }
 };
 
 } // namespace survey::testing

@@ -135,5 +135,52 @@ TEST(Intake, StartValuesComeFromSettings) {
     EXPECT_EQ(state.depthRange, 300);
 }
 
+// Everything a scan cannot use is found at once, one reason for each entry, in the order of the form.
+TEST(Intake, RefusalsListEveryUnusableEntryInFormOrder) {
+    struct Case {
+        const char* name;
+        std::map<Entry, std::string> texts;
+        std::vector<std::pair<Entry, std::string>> refusals;
+    };
+    const std::map<Entry, std::string> good{{Entry::customerName, "Acme"}, {Entry::depthRange, "300"}};
+    const auto with = [&](std::map<Entry, std::string> more) {
+        more.insert(good.begin(), good.end());
+        return more;
+    };
+    const Case cases[] = {
+        {"a usable form", with({{Entry::latitude, "13"}, {Entry::longitude, " -80.5 "}}), {}},
+        {"a decimal comma",
+         with({{Entry::longitude, "80,194524"}}),
+         {{Entry::longitude, "Longitude '80,194524' has a decimal comma: use a decimal point: 80.194524"}}},
+        {"a comma that is no decimal comma",
+         with({{Entry::latitude, "12,5,1"}}),
+         {{Entry::latitude, "Latitude must be a number of degrees from -90 to 90, got '12,5,1'"}}},
+        {"the first scan without a customer",
+         {{Entry::depthRange, "300"}},
+         {{Entry::customerName, "no customer name yet: fill Customer Name for the first scan"}}},
+        {"three entries, the last ones first in the form",
+         {{Entry::locationName, "\x1b"}, {Entry::latitude, "91"}, {Entry::customerName, "a/b"}},
+         {{Entry::customerName,
+           "Customer Name contains '/'; it must name a single folder in the working folder"},
+          {Entry::depthRange, "Depth Range is empty: it must be a whole number of metres from 2 up"},
+          {Entry::latitude, "Latitude must be a number of degrees from -90 to 90, got 91"},
+          {Entry::locationName, "Location Name holds the control character U+001B (character 1)"}}},
+        {"an unreadable number is refused once, not also for its range",
+         with({{Entry::depthRange, "1.5"}}),
+         {{Entry::depthRange, "Depth Range must be a whole number of metres from 2 up, got '1.5'"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeForm form;
+        form.texts = c.texts;
+        const SurveyState state;
+        std::vector<std::pair<Entry, std::string>> found;
+        for (const Refusal& refusal : formRefusals(form, state, Settings{}))
+            found.emplace_back(refusal.entry.value(), refusal.reason);
+        EXPECT_EQ(found, c.refusals);
+        EXPECT_FALSE(state.customer.has_value());
+    }
+}
+
 } // namespace
 } // namespace survey

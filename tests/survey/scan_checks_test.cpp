@@ -256,22 +256,29 @@ TEST(ScanInputs, EachReportTextIsCheckedAndNamed) {
          [](SurveyState&, Settings& s) { s.mapBase = "a\tb"; }},
         {"The setting links/maker_url is not valid UTF-8",
          [](SurveyState&, Settings& s) { s.makerUrl = "\xff"; }},
-        // The entries are checked in the form's order.
-        {"Surveyor Name holds the control character U+0007",
+        // Every refusal at once, in the form's order.
+        {"2 entries cannot be used:\nSurveyor Name holds the control character U+0007 (character 1)\nDepth "
+         "Range "
+         "must be a whole number of metres from 2 up, got 1",
          [](SurveyState& s, Settings&) {
              s.surveyor = "\a";
              s.depthRange = 1;
          }},
-        {"Depth Range must be a whole number of metres from 2 up, got 1",
+        {"2 entries cannot be used:\nDepth Range must be a whole number of metres from 2 up, got 1\n"
+         "Latitude must be a number of degrees from -90 to 90, got 91",
          [](SurveyState& s, Settings&) {
              s.depthRange = 1;
              s.latitude = 91;
          }},
         {"Latitude must be", [](SurveyState& s, Settings&) { s.latitude = 91; }},
-        {"Longitude must be",
-         [](SurveyState& s, Settings&) {
+        {"2 entries and 1 setting cannot be used:\nLongitude must be a number of degrees from -180 to 180, "
+         "got "
+         "181\nLocation Name holds the control character U+001B (character 1)\nThe setting links/map_base "
+         "holds",
+         [](SurveyState& s, Settings& settings) {
              s.longitude = 181;
              s.locationName = "\x1b";
+             settings.mapBase = "a\tb";
          }},
     };
     for (const Case& c : cases) {
