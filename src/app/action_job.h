@@ -24,6 +24,7 @@ struct ActionOutcome {
     std::optional<std::string> folder; // a folder the status line offers to open
     bool refused = false;              // the action declined to run; shown as a failure
     std::optional<std::string> report; // a report the status line offers to open
+    bool notice = false;               // news rather than success, such as a report kept for later
 };
 
 /// What an action's body gets from the job that runs it. None of it is the window or the survey record.

@@ -552,7 +552,9 @@ void FormWindow::showOutcome(const std::optional<std::string>& failure, const Ac
                      StatusLine::Look::Failure);
     else
         status_->say(withWaitingReports(QString::fromStdString(outcome.text)) + warnings,
-                     outcome.refused ? StatusLine::Look::Failure : StatusLine::Look::Success,
+                     outcome.refused  ? StatusLine::Look::Failure
+                     : outcome.notice ? StatusLine::Look::Notice
+                                      : StatusLine::Look::Success,
                      outcome.folder ? std::optional(QString::fromStdString(*outcome.folder)) : std::nullopt,
                      outcome.report ? std::optional(QString::fromStdString(*outcome.report)) : std::nullopt);
 }

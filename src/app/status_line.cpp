@@ -15,6 +15,8 @@ QColor statusColour(StatusLine::Look look) {
         return x11Colour("black");
     case StatusLine::Look::Success:
         return x11Colour("dark green");
+    case StatusLine::Look::Notice:
+        return QColor(0, 0, 139); // X11 "dark blue": news that needs no action now
     case StatusLine::Look::Failure:
         return QColor(139, 0, 0); // X11 "dark red"
     }

@@ -12,7 +12,7 @@ namespace survey {
 /// Every look keeps a contrast of at least 4.5:1 against the form's light green.
 class StatusLine final : public QLabel {
 public:
-    enum class Look { Working, Success, Failure };
+    enum class Look { Working, Success, Notice, Failure };
 
     explicit StatusLine(QWidget* parent = nullptr);
 

@@ -174,7 +174,13 @@ std::unique_ptr<FormWindow> createFormWindow(AppContext& context, std::ostream& 
     };
     actions.sendReport = [&context] {
         return ActionJob::Body([record = context.state(), &settings = context.settings()](JobServices& job) {
-            return sendReportOfTheForm(record, settings, job);
+            try {
+                return sendReportOfTheForm(record, settings, job);
+            } catch (const ReportKept& kept) {
+                // News, not a failure: the report is safe in the outbox.
+                std::cerr << "Send Report: " << kept.what() << std::endl;
+                return ActionOutcome{kept.notice(), {}, false, {}, true};
+            }
         });
     };
     actions.startNewCustomer = [&context] { context.startNewCustomer(); };

@@ -382,6 +382,23 @@ std::filesystem::path defaultSettingsPath() {
     return userSettingsRoot() / "survey-form" / "settings.ini";
 }
 
+namespace {
+
+std::filesystem::path settingsFilePath(const Settings& settings) {
+    return settings.origin == embeddedDefaultOrigin ? defaultSettingsPath() : pathFromUtf8(settings.origin);
+}
+
+} // namespace
+
+std::string settingsFileText(const Settings& settings) {
+    return "the settings file " + utf8FromPath(settingsFilePath(settings)) +
+           (settings.origin == embeddedDefaultOrigin ? " (not there yet)" : "");
+}
+
+std::filesystem::path secretsFilePath(const Settings& settings) {
+    return settingsFilePath(settings).parent_path() / "secrets.ini";
+}
+
 Settings loadSettingsFile(const std::filesystem::path& file) {
     Settings settings;
     settings.origin = utf8FromPath(file);

@@ -74,6 +74,14 @@ inline constexpr std::uintmax_t settingsFileLimit = 64 * 1024;
 /// The settings file used when none is named: settings.ini in the user's configuration folder.
 std::filesystem::path defaultSettingsPath();
 
+/// "the settings file <path>": the file the values came from, or, for the embedded default, the file
+/// at the default path where they would be read ("... (not there yet)"). Messages about a setting end with
+/// it.
+std::string settingsFileText(const Settings& settings);
+
+/// The secrets file that goes with the settings: secrets.ini beside the settings file.
+std::filesystem::path secretsFilePath(const Settings& settings);
+
 /// Reads `file` and the secrets.ini beside it, both in the literal INI dialect of parseIniText.
 /// A missing secrets file means no secrets; a secrets file that group or others can access, or that is not
 /// a regular file, is refused. Throws SettingsError naming the file and, where it applies, the key: for a

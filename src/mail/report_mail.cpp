@@ -71,7 +71,7 @@ template <typename Value> void setOption(CURL* easy, CURLoption option, Value va
     check(curl_easy_setopt(easy, option, value), "transfer option");
 }
 
-std::string required(const std::optional<std::string>& value, const char* missing) {
+std::string required(const std::optional<std::string>& value, const std::string& missing) {
     if (!value)
         throw MailError(missing);
     return *value;
@@ -92,11 +92,13 @@ void refuseUnlessMailbox(const std::string& address, const char* what) {
 DeliveryValues deliveryValues(const std::string& sender, const Settings& settings,
                               const std::optional<std::string>& password) {
     DeliveryValues values;
-    values.server = parseMailServer(required(
-        settings.mailServer, "the mail server is not configured: set mail/server in the settings file"));
+    values.server = parseMailServer(
+        required(settings.mailServer,
+                 "the mail server is not configured: set mail/server in " + settingsFileText(settings)));
     values.user = settings.mailUser.value_or(sender);
-    values.password = required(
-        password, "no mail password: fill in Pass Code and run a scan, or set mail/password in secrets.ini");
+    values.password =
+        required(password, "no mail password: fill in Pass Code and run a scan, or set mail/password in " +
+                               utf8FromPath(secretsFilePath(settings)));
     values.caFile = settings.mailCaFile;
     return values;
 }
@@ -443,20 +445,23 @@ private:
         if (connection.readFailure)
             return MailError(*connection.readFailure + "; the message did not go out whole");
         if (said.code() >= 400 && said.code() < 600)
-            return MailError(serverRefusal(said), refusalKind(said));
+            return MailError(serverRefusal(said), refusalKind(said),
+                             said.code() < 500 ? "The mail server asked to send later" : "");
         if (code == CURLE_OPERATION_TIMEDOUT && said.code() == 0 && !values_.server.implicitTls)
             return MailError(where() + " sent no greeting within " +
                                  std::to_string(kTransferLimits.connect.count() / 1000) +
                                  " s: is this an implicit-TLS port (use smtps://)?",
-                             MailError::Kind::Temporary);
+                             MailError::Kind::Temporary, "The mail server did not answer");
         if (code == CURLE_USE_SSL_FAILED)
             return MailError(where() + " offers no STARTTLS or refused it; no credentials were sent");
         if (code == CURLE_PEER_FAILED_VERIFICATION)
             return MailError("the certificate of " + where() + " could not be verified" + detail +
                              "; no credentials were sent");
+        const bool mayRecover = networkMayRecover(code);
         return MailError("sending the report mail through " + where() +
                              " failed: " + curl_easy_strerror(code) + detail,
-                         networkMayRecover(code) ? MailError::Kind::Temporary : MailError::Kind::Lasting);
+                         mayRecover ? MailError::Kind::Temporary : MailError::Kind::Lasting,
+                         mayRecover ? "No connection to the mail server" : "");
     }
 
     const std::string& sender_;
@@ -489,10 +494,13 @@ std::filesystem::path reportToMail(const SurveyState& state) {
 ReportMail prepareReportMail(const SurveyState& state, const Settings& settings,
                              const std::filesystem::path& report) {
     ReportMail mail;
-    mail.sender =
-        required(state.sender, "no sender address: fill in From Email id and run a scan, or set mail/sender");
-    mail.recipient = required(
-        state.recipient, "no recipient address: fill in To Email id and run a scan, or set mail/recipient");
+    mail.sender = required(state.sender,
+                           "no sender address: fill in From Email id and run a scan, or set mail/sender in " +
+                               settingsFileText(settings));
+    mail.recipient =
+        required(state.recipient,
+                 "no recipient address: fill in To Email id and run a scan, or set mail/recipient in " +
+                     settingsFileText(settings));
     refuseUnlessMailbox(mail.sender, "sender");
     refuseUnlessMailbox(mail.recipient, "recipient");
     const std::string attachment = readAttachment(report, settings.mailAttachmentLimit);

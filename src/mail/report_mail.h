@@ -22,13 +22,18 @@ namespace survey {
 class MailError : public EnvironmentError {
 public:
     enum class Kind { Lasting, Temporary, MessageRefused };
-    explicit MailError(const std::string& text, Kind kind = Kind::Lasting)
-        : EnvironmentError(text), kind_(kind) {}
+    /// `cause` says in the crew's words what happened ("No connection to the mail server"), where `text`
+    /// says it in the mail library's and the server's.
+    explicit MailError(const std::string& text, Kind kind = Kind::Lasting, std::string cause = {})
+        : EnvironmentError(text), kind_(kind), cause_(std::move(cause)) {}
     bool temporary() const { return kind_ == Kind::Temporary; }
     bool messageRefused() const { return kind_ == Kind::MessageRefused; }
+    /// What happened in the crew's words; empty where the text itself is all there is.
+    const std::string& cause() const { return cause_; }
 
 private:
     Kind kind_;
+    std::string cause_;
 };
 
 /// The text of a message for the server, read while the transfer goes, so that a large one never needs to

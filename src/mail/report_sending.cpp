@@ -122,11 +122,20 @@ bool waitsAlready(const ReportMail& mail, const Outbox& outbox) {
 
 } // namespace
 
-ReportKept::ReportKept(const std::string& reason, std::size_t waiting)
-    : MailError(reason + "; kept in the outbox (" + std::to_string(waiting) +
-                    " waiting): it goes out with the next Send Report or `survey-form send-report --outbox`",
-                Kind::Temporary),
-      waiting_(waiting) {}
+namespace {
+
+std::string keptNotice(const MailError& cause) {
+    const std::string what = cause.cause().empty() ? "The report could not go out yet" : cause.cause();
+    return what + ": the report waits and goes out with the next Send Report";
+}
+
+} // namespace
+
+ReportKept::ReportKept(const MailError& cause, const std::string& refusals, std::size_t waiting)
+    : MailError(keptNotice(cause) + " or `survey-form send-report --outbox` (" + waitingReportsText(waiting) +
+                    "); " + (refusals.empty() ? "" : refusals + "; ") + cause.what(),
+                Kind::Temporary, cause.cause()),
+      waiting_(waiting), notice_(keptNotice(cause) + (refusals.empty() ? "" : "; " + refusals)) {}
 
 SendReportOutcome sendReport(const SurveyState& state, const Settings& settings,
                              const std::filesystem::path& report, Outbox& outbox) {
@@ -148,7 +157,7 @@ SendReportOutcome sendReport(const SurveyState& state, const Settings& settings,
             throw;
         if (!error.temporary())
             throwLasting(error, waiting);
-        throw ReportKept(afterRefusals(waiting, error.what()),
+        throw ReportKept(error, waiting.refusals,
                          outcome.reportWasWaiting ? outbox.waiting() : outbox.keep(mail));
     }
     if (!waiting.refusals.empty())
@@ -171,7 +180,7 @@ std::size_t sendWaitingReports(const SurveyState& state, const Settings& setting
     } catch (const MailError& error) {
         if (!error.temporary())
             throwLasting(error, waiting);
-        throw ReportKept(afterRefusals(waiting, error.what()), outbox.waiting());
+        throw ReportKept(error, waiting.refusals, outbox.waiting());
     }
     if (!waiting.refusals.empty())
         throw MailError(afterRefusals(waiting, std::to_string(waiting.sent) + " waiting report(s) sent"));

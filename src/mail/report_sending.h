@@ -11,16 +11,21 @@
 
 namespace survey {
 
-/// A report that could not go out yet and now waits in the outbox. The text gives the reason, then
-/// "kept in the outbox (N waiting): it goes out with the next Send Report or `survey-form send-report
-/// --outbox`".
+/// A report that could not go out yet and now waits in the outbox: news, not a failure. notice() says so
+/// in the crew's words, the cause first: "No connection to the mail server: the report waits and goes out
+/// with the next Send Report". The text adds the way out of the command line, how many reports wait and,
+/// last, the mail library's words for the cause.
 class ReportKept : public MailError {
 public:
-    ReportKept(const std::string& reason, std::size_t waiting);
+    /// `refusals` tells of waiting reports the server refused for good before the failure; empty for none.
+    ReportKept(const MailError& cause, const std::string& refusals, std::size_t waiting);
     std::size_t waiting() const { return waiting_; }
+    /// The notice for the form's status line, which adds how many reports wait.
+    const std::string& notice() const { return notice_; }
 
 private:
     std::size_t waiting_;
+    std::string notice_;
 };
 
 /// How a Send Report ended when it ended well.

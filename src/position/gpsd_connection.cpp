@@ -28,7 +28,8 @@ AddressList addressesOf(const GpsdAddress& address) {
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     if (::getaddrinfo(address.host.c_str(), address.port.c_str(), &hints, &found) != 0 || found == nullptr)
-        throw PositionError("the gpsd host '" + address.host + "' is unknown (gnss/gpsd)");
+        throw PositionError("No GNSS receiver found: the gpsd host '" + address.host +
+                            "' is unknown (gnss/gpsd)");
     return {found, &::freeaddrinfo};
 }
 
@@ -72,8 +73,9 @@ std::string failureText(const GpsdAddress& address, const std::vector<Attempt>& 
     const bool refused = std::any_of(attempts.begin(), attempts.end(),
                                      [](const Attempt& attempt) { return attempt.error == ECONNREFUSED; });
     if (refused)
-        return "gpsd is not running on " + address.text();
-    return "cannot reach gpsd on " + address.text() + ": " + std::strerror(attempts.back().error);
+        return "No GNSS receiver found: the gpsd service is not running on " + address.text();
+    return "No GNSS receiver found: the gpsd service on " + address.text() + " cannot be reached (" +
+           std::strerror(attempts.back().error) + ")";
 }
 
 } // namespace

@@ -29,7 +29,7 @@ private:
 /// name gives is tried at once and the first that answers is kept.
 /// Returns no connection when `deadline` passes with no answer. Throws PositionError when `stop` is requested
 /// ("the wait for a GNSS fix was cancelled"), when the host name is unknown, and when every address refuses
-/// ("gpsd is not running on localhost:2947") or fails.
+/// ("No GNSS receiver found: the gpsd service is not running on localhost:2947") or fails.
 std::optional<GpsdConnection> connectToGpsd(const GpsdAddress& address,
                                             std::chrono::steady_clock::time_point deadline,
                                             std::stop_token stop);

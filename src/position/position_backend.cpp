@@ -14,8 +14,10 @@ std::unique_ptr<PositionSource> makePositionSource(const Settings& settings) {
 #if SURVEY_GPSD
     return std::make_unique<GpsdPositionSource>(parseGpsdAddress(settings.gnssGpsd), fixRule(settings));
 #else
-    throw PositionError("no GNSS receiver is configured: set gnss/nmea to its serial port (COM3) or to "
-                        "tcp://host:port");
+    throw PositionError(
+        "No GNSS receiver found: none is configured; set gnss/nmea to its serial port (COM3) or "
+        "to tcp://host:port in " +
+        settingsFileText(settings));
 #endif
 }
 

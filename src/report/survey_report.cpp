@@ -26,9 +26,11 @@ const std::string& required(const std::optional<std::string>& value, const char*
     return *value;
 }
 
-const std::string& requiredSetting(const std::optional<std::string>& value, const char* key) {
+const std::string& requiredSetting(const std::optional<std::string>& value, const char* key,
+                                   const Settings& settings) {
     if (!value)
-        throw SettingsError(std::string("the survey report needs the setting ") + key + ", which is not set");
+        throw SettingsError(std::string("the survey report needs the setting ") + key +
+                            ", which is not set in " + settingsFileText(settings));
     return *value;
 }
 
@@ -120,8 +122,8 @@ void writeSurveyReport(const SurveyState& state, const Settings& settings, const
     required(state.customerFolder, "the customer folder");
     required(state.customer, "a customer name");
     const CustomerFiles files = CustomerFiles::ofRecord(state).value();
-    const std::string& mapBase = requiredSetting(settings.mapBase, "links/map_base");
-    const std::string& makerUrl = requiredSetting(settings.makerUrl, "links/maker_url");
+    const std::string& mapBase = requiredSetting(settings.mapBase, "links/map_base", settings);
+    const std::string& makerUrl = requiredSetting(settings.makerUrl, "links/maker_url", settings);
     const std::vector<std::string> lines = detailLines(state);
     const auto image = [&](int number) { return figure(files, number, figures); };
 

@@ -9,6 +9,7 @@
 
 #include "core/errors.h"
 #include "core/text_encoding.h"
+#include "core/utf8_path.h"
 #include "scan/byte_literal.h"
 #include "scan/http_probe.h"
 
@@ -20,9 +21,8 @@ std::string unitKey(const ScanServices& services) {
     if (services.settings.unitKey)
         return *services.settings.unitKey;
     if (services.unit.keyRequired)
-        throw EnvironmentError("the unit key is not configured: set unit/key in secrets.ini beside the "
-                               "settings file (" +
-                               services.settings.origin + ")");
+        throw EnvironmentError("the unit key is not configured: set unit/key in " +
+                               utf8FromPath(secretsFilePath(services.settings)));
     return {};
 }
 
@@ -64,7 +64,7 @@ void judgeAnswer(const std::string& unitAddress, FormView& form, ScanServices& s
             throw ProbeError("the unit at " + unitAddress + " answered with a body that is not valid UTF-8");
     } catch (const NoAnswerError& silence) {
         form.showError(sensorErrorMessage);
-        throw NoAnswerError(std::string(silence.what()) + "; " + unitSilentAdvice);
+        throw NoAnswerError(std::string(unitSilentText) + " (" + silence.what() + ")");
     } catch (const ProbeError&) {
         form.showError(sensorErrorMessage);
         throw;
@@ -206,8 +206,8 @@ void handBackNetwork(ScanServices& services) {
 
 void checkUnit(FormView& form, ScanServices& services) {
     if (services.unit.address.empty())
-        throw EnvironmentError("the unit address is not configured: set unit/address in the settings file (" +
-                               services.settings.origin + ")");
+        throw EnvironmentError("the unit address is not configured: set unit/address in " +
+                               settingsFileText(services.settings));
     UnitLinkState callOnly;
     ScanServices linked = services;
     if (!linked.unitLink)

@@ -13,7 +13,8 @@ inline constexpr const char* unitNetworkName = "Zentrovik3D";
 /// The message shown on the form when the unit does not answer the probe.
 inline constexpr const char* sensorErrorMessage = "Sensor 1 Connection Error";
 /// What the failure description adds when the unit gave no answer at all.
-inline constexpr const char* unitSilentAdvice = "is the unit switched on and within Wi-Fi range?";
+inline constexpr const char* unitSilentText =
+    "The unit did not answer: is it switched on and within Wi-Fi range?";
 
 /// How often the unit is probed while the link waits until it answers.
 inline constexpr std::chrono::milliseconds unitProbeInterval{1000};
@@ -61,7 +62,7 @@ bool awaitUnitAnswer(const std::string& unitAddress, const WirelessInterface& if
 /// Probes the unit at `unitAddress` with one HTTP GET, prints "the value of n is:  " and the reply body as a
 /// byte literal on `services.out`, then checks that the body is strict UTF-8. Returns true when all of it
 /// passed; otherwise shows "Sensor 1 Connection Error" on the form and throws ProbeError (NoAnswerError,
-/// its description ending in unitSilentAdvice, when the unit gave no answer at all).
+/// its description starting with unitSilentText, when the unit gave no answer at all).
 bool probeUnit(const std::string& unitAddress, FormView& form, ScanServices& services);
 
 } // namespace survey

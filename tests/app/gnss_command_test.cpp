@@ -108,7 +108,8 @@ TEST(PositionCommand, NoFixOrNoGpsdFailsWithTheReason) {
         {"large error", poor,
          "GNSS position failed: no fix after 2.5 s: the receiver's fix has a horizontal error of 95 m, more "
          "than the 50 m allowed (gnss/max_error_m)\n"},
-        {"no gpsd", std::nullopt, "GNSS position failed: gpsd is not running on 127.0.0.1:"},
+        {"no gpsd", std::nullopt,
+         "GNSS position failed: No GNSS receiver found: the gpsd service is not running on 127.0.0.1:"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -182,7 +183,10 @@ TEST(ScanCommand, ReceiverPositionIsForBothCoordinatesOrNeither) {
     const ProgramRun noGpsd = run(dir.path(), {"scan", "--settings", "settings.ini", "--customer", "Acme",
                                                "--depth", "300", "--lat", "gnss", "--lon", "gnss"});
     EXPECT_EQ(noGpsd.status, 1);
-    EXPECT_NE(noGpsd.err.find("Profile Scan failed: gpsd is not running on 127.0.0.1:"), std::string::npos)
+    EXPECT_NE(
+        noGpsd.err.find(
+            "Profile Scan failed: No GNSS receiver found: the gpsd service is not running on 127.0.0.1:"),
+        std::string::npos)
         << noGpsd.err;
     EXPECT_FALSE(fs::exists(dir.path() / "Acme"));
 }

@@ -102,7 +102,9 @@ TEST(JoinWait, TheScanGoesOnAtTheUnitsAnswerOnlyWithUntilAnswer) {
             EXPECT_TRUE(fs::exists(dir.path() / "work" / "Acme.zip"));
         } else {
             EXPECT_NE(run.err.find("Sensor 1 Connection Error\n"), std::string::npos) << run.err;
-            EXPECT_NE(run.err.find("; is the unit switched on and within Wi-Fi range?\n"), std::string::npos)
+            EXPECT_NE(run.err.find("Profile Scan failed: The unit did not answer: is it switched on and "
+                                   "within Wi-Fi range? ("),
+                      std::string::npos)
                 << run.err;
             EXPECT_EQ(run.out.find("the value of n is:"), std::string::npos) << run.out;
         }

@@ -179,7 +179,8 @@ TEST(ScanFailures, EachFailureEndsTheScanAndLeavesWhatWasWritten) {
          {},
          1,
          {"Sensor 1 Connection Error\n",
-          "HTTP GET http://127.0.0.1:", "; is the unit switched on and within Wi-Fi range?\n"},
+          "Profile Scan failed: The unit did not answer: is it switched on and within Wi-Fi range? (HTTP GET "
+          "http://127.0.0.1:"},
          folderOnly,
          0},
         {"unit answers HTTP 500",
@@ -303,8 +304,8 @@ TEST(ScanFailures, TheWindowLabelShowsTheTwoMessagesInTheErrorStyle) {
     QTest::mouseClick(scan, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->actionRunning(); }, 20000));
     expectErrorStyle("Sensor 1 Connection Error");
-    EXPECT_TRUE(
-        window->statusLine()->plainText().endsWith("; is the unit switched on and within Wi-Fi range?"))
+    EXPECT_TRUE(window->statusLine()->plainText().startsWith(
+        "Profile Scan failed: The unit did not answer: is it switched on and within Wi-Fi range? ("))
         << window->statusLine()->plainText().toStdString();
     EXPECT_TRUE(fs::is_directory("Acme"));
     EXPECT_FALSE(fs::exists("Acme/Acme.csv"));

@@ -85,6 +85,17 @@ class SilentMailWindow : protected SilentPeerFirst, public EndToEnd {
 protected:
     SilentMailWindow() : EndToEnd(mailSettings(*silent)) {}
 };
+// A mail server that is not there: nothing listens on its port.
+struct NoServerFirst {
+    testing::TempDir state;
+    testing::EnvironmentValue stateHome{"XDG_STATE_HOME", state.path().string()};
+};
+
+class MailServerAwayWindow : protected NoServerFirst, public EndToEnd {
+protected:
+    MailServerAwayWindow() : EndToEnd(std::string(settingsText) + "[mail]\nserver=localhost:1\n") {}
+};
+
 using SendReportWindow = MailWindow<PeerFirst>;
 using WindowWithAWaitingReport = MailWindow<ReportWaitingFirst>;
 
@@ -126,6 +137,22 @@ TEST_F(WindowWithAWaitingReport, TheStatusLineCountsWaitingReportsUntilTheyAreSe
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_NE(messages[0].find("kept while the server was away"), std::string::npos);
     EXPECT_EQ(Outbox(Outbox::userOutbox()).waiting(), 0u);
+}
+
+// A report kept for later is news, not a failure: the status line says why and what happens next, in the
+// crew's words; the mail library's words go to the console only.
+TEST_F(MailServerAwayWindow, AKeptReportIsANoticeThatSaysWhy) {
+    context_->state().sender = "crew@example.com";
+    context_->state().recipient = "office@example.com";
+    context_->state().passCode = "pass word";
+    std::ofstream("profile.pdf", std::ios::binary) << "%PDF-1.4\n";
+    QTest::mouseClick(button("email"), Qt::LeftButton);
+    waitForTheAction();
+    EXPECT_EQ(status().toStdString(),
+              "No connection to the mail server: the report waits and goes out with the "
+              "next Send Report · 1 report waiting in the outbox");
+    EXPECT_EQ(window_->statusLine()->look(), StatusLine::Look::Notice);
+    EXPECT_EQ(Outbox(Outbox::userOutbox()).waiting(), 1u);
 }
 
 // Esc while the server holds its reply to the message: the transfer ends at once and the window goes on.

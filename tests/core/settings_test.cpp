@@ -495,6 +495,20 @@ TEST_F(DefaultSettingsPath, EmbeddedDefaultWhenNothingIsThere) {
     EXPECT_NE(text.find("embedded default"), std::string::npos);
 }
 
+// Messages about a setting name the file to change: the one read, or where one would be read.
+TEST_F(DefaultSettingsPath, MessagesNameTheSettingsFile) {
+    std::ostringstream notices;
+    const Settings embedded = loadSettings(std::nullopt, notices);
+    const std::string standard = (dir_.path() / "survey-form" / "settings.ini").string();
+    EXPECT_EQ(settingsFileText(embedded), "the settings file " + standard + " (not there yet)");
+    EXPECT_EQ(secretsFilePath(embedded), dir_.path() / "survey-form" / "secrets.ini");
+
+    Settings read;
+    read.origin = (dir_.path() / "site" / "settings.ini").string();
+    EXPECT_EQ(settingsFileText(read), "the settings file " + read.origin);
+    EXPECT_EQ(secretsFilePath(read), dir_.path() / "site" / "secrets.ini");
+}
+
 TEST_F(DefaultSettingsPath, ALinkToNothingThereIsAnErrorNotTheEmbeddedDefault) {
     fs::create_directories(dir_.path() / "survey-form");
     fs::create_symlink(dir_.path() / "moved.ini", dir_.path() / "survey-form" / "settings.ini");

@@ -260,11 +260,13 @@ TEST_F(SendReportCommand, AnUnreachableServerKeepsReportsThatGoOutLaterInOrder) 
         SCOPED_TRACE(name);
         const ProgramRun run = sendReport(work_.path(), {"--settings", "settings.ini", "--report", name});
         EXPECT_EQ(run.status, 75) << run.err;
-        const std::string waiting = name == std::string("first.pdf") ? "1" : "2";
-        EXPECT_NE(run.err.find("kept in the outbox (" + waiting +
-                               " waiting): it goes out with the next Send Report or "
-                               "`survey-form send-report --outbox`"),
-                  std::string::npos)
+        const std::string waiting =
+            name == std::string("first.pdf") ? "1 report waiting" : "2 reports waiting";
+        EXPECT_EQ(
+            run.err.find("Send Report: No connection to the mail server: the report waits and goes out with "
+                         "the next Send Report or `survey-form send-report --outbox` (" +
+                         waiting + " in the outbox); sending the report mail through"),
+            0u)
             << run.err;
     }
     const auto kept = waitingIn(outbox);

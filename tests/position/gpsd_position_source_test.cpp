@@ -238,7 +238,8 @@ TEST(GpsdPositionSource, GpsdNotRunningIsAClearErrorAtOnce) {
     GpsdPositionSource source = sourceFor("127.0.0.1:" + std::to_string(port), 20s);
     EXPECT_EQ(source.description(), "gpsd on 127.0.0.1:" + std::to_string(port));
     const auto [failure, took] = failureOf(source);
-    EXPECT_EQ(failure, "gpsd is not running on 127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(failure,
+              "No GNSS receiver found: the gpsd service is not running on 127.0.0.1:" + std::to_string(port));
     EXPECT_LT(took, 1s);
 }
 

@@ -358,7 +358,7 @@ TEST_F(UnitLink, UntilAnswerFailsAsAFixedWaitDoes) {
             const std::string what = error.what();
             EXPECT_NE(what.find(c.says), std::string::npos) << what;
             EXPECT_EQ(dynamic_cast<const NoAnswerError*>(&error) != nullptr, c.noAnswer) << what;
-            EXPECT_EQ(what.ends_with(unitSilentAdvice), c.noAnswer) << what;
+            EXPECT_EQ(what.starts_with(unitSilentText), c.noAnswer) << what;
         }
         EXPECT_EQ(form_.messages, std::vector<std::string>{"Sensor 1 Connection Error"});
         EXPECT_EQ(out_.str(), c.printed);
