@@ -1,7 +1,6 @@
 #include "command_line.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMessageBox>
 
 #include <CLI/CLI.hpp>
@@ -23,6 +22,7 @@
 #include "app/app_context.h"
 #include "app/cancel_signals.h"
 #include "app/command_line_form.h"
+#include "app/desktop_open.h"
 #include "app/headless_platform.h"
 #include "app/scan_job.h"
 #include "app/site_position.h"
@@ -134,8 +134,7 @@ int runWindow(int argc, char** argv, const CommonOptions& options) {
         QMessageBox::critical(nullptr, QStringLiteral("Survey Form"), QString::fromStdString(*failure));
         return 1;
     }
-    const auto window =
-        createFormWindow(*context, std::cout, [](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    const auto window = createFormWindow(*context, std::cout, openOnDesktop);
     const std::filesystem::path stateFile = windowStateFile();
     restoreFormGeometry(*window, stateFile);
     window->show();

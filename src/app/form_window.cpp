@@ -120,10 +120,16 @@ FormWindow::FormWindow(FormActions actions, std::optional<std::string> mapBase, 
     connect(buttons_[1], &QPushButton::clicked, this, &FormWindow::startScan);
     connect(buttons_[2], &QPushButton::clicked, this, &FormWindow::startSendReport);
     connect(buttons_[3], &QPushButton::clicked, this, [this] {
-        runOnTheSpot("Geo-Location", [this] {
-            geoPoint();
+        std::optional<QUrl> unopened;
+        runOnTheSpot("Geo-Location", [this, &unopened] {
+            unopened = geoPoint();
             return ActionOutcome{"Geo-Location: the web map was handed to the web browser", {}, false, {}};
         });
+        if (unopened)
+            sayNothingOpened(
+                QStringLiteral("Geo-Location: nothing opened the web map, as no web browser is set "
+                               "up on this desktop"),
+                unopened->toString());
     });
 
     if (actions_.sitePosition)
@@ -200,15 +206,18 @@ void FormWindow::showAbout() {
 void FormWindow::openUserGuide() {
     const std::optional<std::string> guide = actions_.userGuide ? actions_.userGuide() : std::nullopt;
     if (!guide) {
-        status_->say(QStringLiteral("The user guide is not installed with this copy of Survey Form"),
-                     StatusLine::Look::Failure);
+        status_->say(
+            QStringLiteral("The user guide is not installed with this copy of Survey Form: it belongs in "
+                           "share/survey-form/user-guide.md beside the program's folder, or beside the "
+                           "program"),
+            StatusLine::Look::Failure);
         return;
     }
     const QUrl url = QUrl::fromLocalFile(QString::fromStdString(*guide));
     if (actions_.openUrl && !actions_.openUrl(url))
-        status_->say(QStringLiteral("Nothing could be started to open the user guide ") +
-                         QString::fromStdString(*guide),
-                     StatusLine::Look::Failure);
+        sayNothingOpened(
+            QStringLiteral("Nothing opened the user guide, as no program on this desktop opens it"),
+            QString::fromStdString(*guide));
 }
 
 void FormWindow::addAboutButton(QLayout& row) {
@@ -253,9 +262,12 @@ void FormWindow::addStatusRow() {
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &FormWindow::cancelAction);
     connect(status_, &QLabel::linkActivated, this, [this](const QString& link) {
+        if (StatusLine::isCopyLink(link))
+            return;
         if (actions_.openUrl && !actions_.openUrl(QUrl(link)))
-            status_->say("Nothing could be started to open " + QUrl(link).toLocalFile(),
-                         StatusLine::Look::Failure);
+            sayNothingOpened(QStringLiteral("Nothing opened %1, as no program on this desktop opens it")
+                                 .arg(QUrl(link).toLocalFile()),
+                             QUrl(link).toLocalFile());
     });
 }
 
@@ -380,12 +392,18 @@ void FormWindow::clear() {
     rememberEntries(false);
 }
 
-void FormWindow::geoPoint() {
+std::optional<QUrl> FormWindow::geoPoint() {
     if (!mapBase_)
         throw std::runtime_error("links/map_base is not configured; Geo-Location has no web map to open");
     const QUrl url = placeSearchUrl(*mapBase_, entry(Entry::locationName)->text());
     if (actions_.openUrl && !actions_.openUrl(url))
-        throw std::runtime_error("no web browser could be started for " + url.toString().toStdString());
+        return url;
+    return std::nullopt;
+}
+
+void FormWindow::sayNothingOpened(const QString& text, const QString& address) {
+    std::cerr << text.toStdString() << ": " << address.toStdString() << std::endl;
+    status_->sayNothingOpened(text, address);
 }
 
 void FormWindow::startScan() {

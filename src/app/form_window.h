@@ -113,8 +113,9 @@ public:
     void showAbout();
     /// Asks the desktop to open the user guide.
     void openUserGuide();
-    /// Asks the desktop to open the web map's place search for the Location Name entry.
-    void geoPoint();
+    /// Asks the desktop to open the web map's place search for the Location Name entry; its address when
+    /// nothing opened it.
+    std::optional<QUrl> geoPoint();
 
     /// Return in an entry moves the focus to the next entry through these.
     void focusSurveyorName();
@@ -159,6 +160,8 @@ private:
     void showCountdown(std::chrono::seconds left);
     void showBusy(bool busy);
     void resetErrorLabel();
+    /// Says on the status line that nothing opened `address`, and offers to copy it.
+    void sayNothingOpened(const QString& text, const QString& address);
     void showPlaceholders();
     void showFallback(QLineEdit* field);
     void placeFigures();

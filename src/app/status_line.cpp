@@ -1,6 +1,8 @@
 #include "status_line.h"
 
 #include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QUrl>
@@ -8,6 +10,16 @@
 #include "app/x11_colours.h"
 
 namespace survey {
+
+namespace {
+
+const QString copyScheme = QStringLiteral("survey-form-copy:");
+
+QString linkHtml(const QString& url, const QString& words) {
+    return QStringLiteral(" &nbsp;<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), words);
+}
+
+} // namespace
 
 QColor statusColour(StatusLine::Look look) {
     switch (look) {
@@ -44,15 +56,26 @@ StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
     colours.setColor(QPalette::HighlightedText, Qt::white);
     setPalette(colours);
     say(QString(), Look::Working);
+    connect(this, &QLabel::linkActivated, this, [this](const QString& link) {
+        if (!isCopyLink(link))
+            return;
+        const QString address = link.mid(copyScheme.size());
+        QGuiApplication::clipboard()->setText(address);
+        say(QStringLiteral("Copied to the clipboard: ") + address, Look::Notice);
+    });
 }
 
-namespace {
-
-QString linkHtml(const QString& url, const QString& words) {
-    return QStringLiteral(" &nbsp;<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), words);
+void StatusLine::sayNothingOpened(const QString& text, const QString& address) {
+    say(text, Look::Failure);
+    links_.push_back({QStringLiteral("Copy address"), copyScheme + address});
+    setText(text.toHtmlEscaped().prepend(QStringLiteral("<b>")) +
+            linkHtml(links_.back().url, links_.back().words) + QStringLiteral("</b>"));
+    setFocusPolicy(Qt::StrongFocus);
 }
 
-} // namespace
+bool StatusLine::isCopyLink(const QString& link) {
+    return link.startsWith(copyScheme);
+}
 
 void StatusLine::say(const QString& text, Look look, const std::optional<QString>& folder,
                      const std::optional<QString>& report) {

@@ -20,6 +20,11 @@ public:
     /// report" link (linkActivated gives the file URL).
     void say(const QString& text, Look look, const std::optional<QString>& folder = std::nullopt,
              const std::optional<QString>& report = std::nullopt);
+    /// Shows `text` as a failure to open `address` in the desktop, with a "Copy address" link that puts
+    /// `address` on the clipboard (and says so) instead of opening anything.
+    void sayNothingOpened(const QString& text, const QString& address);
+    /// Whether a link of the line is the "Copy address" one, which the line handles itself.
+    static bool isCopyLink(const QString& link);
     /// The text shown, without the links.
     QString plainText() const { return plain_; }
     Look look() const { return look_; }

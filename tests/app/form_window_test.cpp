@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
@@ -437,11 +438,9 @@ TEST_F(FormWindowTest, OutcomesShowInTheStatusLine) {
     EXPECT_EQ(status->plainText(), "Profile Scan stopped: every entry of the form is empty");
     EXPECT_EQ(status->look(), StatusLine::Look::Failure);
 
-    browserStarts_ = false;
     QTest::mouseClick(child<QPushButton>("geo"), Qt::LeftButton);
-    EXPECT_EQ(status->plainText(), "Geo-Location failed: no web browser could be started for "
-                                   "https://maps.example.com/maps/place/");
-    EXPECT_EQ(status->look(), StatusLine::Look::Failure);
+    EXPECT_EQ(status->plainText(), "Geo-Location: the web map was handed to the web browser");
+    EXPECT_EQ(status->look(), StatusLine::Look::Success);
 
     actions_.sendReport = testing::plainJob([](JobServices&) {
         return ActionOutcome{"Report sent to office@example.com", {}, false, {}};
@@ -464,6 +463,45 @@ TEST_F(FormWindowTest, OutcomesShowInTheStatusLine) {
     emit status->linkActivated(QStringLiteral("file:///surveys/Acme"));
     ASSERT_EQ(opened_.size(), 1u);
     EXPECT_EQ(opened_[0].toLocalFile(), "/surveys/Acme");
+}
+
+// With no program on the desktop for a link, the status line says that nothing opened and offers the
+// address to copy instead.
+TEST_F(FormWindowTest, ALinkNothingOpensSaysSoAndOffersToCopyTheAddress) {
+    StatusLine* status = window_->statusLine();
+    browserStarts_ = false;
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        QString said;
+        QString address;
+    };
+    const Case cases[] = {
+        {"Geo-Location",
+         [this] {
+             field(Entry::locationName)->setText(QStringLiteral("Marina Beach"));
+             QTest::mouseClick(child<QPushButton>("geo"), Qt::LeftButton);
+         },
+         "Geo-Location: nothing opened the web map, as no web browser is set up on this desktop",
+         "https://maps.example.com/maps/place/Marina Beach"},
+        {"Open folder", [status] { emit status->linkActivated(QStringLiteral("file:///surveys/Acme")); },
+         "Nothing opened /surveys/Acme, as no program on this desktop opens it", "/surveys/Acme"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        EXPECT_EQ(status->plainText(), c.said);
+        EXPECT_EQ(status->look(), StatusLine::Look::Failure);
+        EXPECT_TRUE(status->text().contains("Copy address")) << status->text().toStdString();
+        QApplication::clipboard()->clear();
+        const std::size_t openedBefore = opened_.size();
+        status->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(status->selectedText(), "Copy address");
+        QTest::keyClick(status, Qt::Key_Return);
+        EXPECT_EQ(opened_.size(), openedBefore) << "the copy link opened something";
+        EXPECT_EQ(QApplication::clipboard()->text(), c.address);
+        EXPECT_EQ(status->plainText(), "Copied to the clipboard: " + c.address);
+    }
 }
 
 // A warning during an action stays in view under its outcome, whether the action went well or not, and
