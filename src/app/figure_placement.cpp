@@ -31,9 +31,10 @@ QSize scaled(const QSize& size, double scale) {
             static_cast<int>(std::ceil(size.height() * scale - 1e-9))};
 }
 
-// The strip of `screen` along its edge on the form's roomier side that holds a cascade `width` wide.
+// The strip of `screen` along its edge on the form's roomier side that holds a cascade `width` wide. With
+// as much room on either side, the left: there the cascade covers labels, not the form's buttons.
 QRect edgeStrip(const QRect& form, const QRect& screen, int width) {
-    const bool rightSide = screen.right() - form.right() >= form.left() - screen.left();
+    const bool rightSide = screen.right() - form.right() > form.left() - screen.left();
     QRect strip = screen;
     if (rightSide)
         strip.setLeft(screen.right() + 1 - width);

@@ -84,7 +84,8 @@ void StatusLine::say(const QString& text, Look look, const std::optional<QString
     QPalette colours = palette();
     colours.setColor(QPalette::WindowText, statusColour(look));
     setPalette(colours);
-    QString html = text.toHtmlEscaped();
+    // Each line of the text on a line of its own: a list of refused entries, a warning under an outcome.
+    QString html = text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     links_.clear();
     if (folder)
         links_.push_back(

@@ -774,8 +774,9 @@ TEST(FigurePlacement, FiguresStayReadableOnTheScreenAndBesideTheFormWhereThereIs
         }
         if (!c.beside) {
             // As little of the form covered as their readable size allows: the cascade against the edge of
-            // the screen on the form's roomier side, at two thirds of the images' size.
-            const bool roomierRight = c.screen.right() - c.form.right() >= c.form.left() - c.screen.left();
+            // the screen on the form's roomier side (the left, over the labels, when both have as much room),
+            // at two thirds of the images' size.
+            const bool roomierRight = c.screen.right() - c.form.right() > c.form.left() - c.screen.left();
             EXPECT_EQ(roomierRight ? cascade.right() : cascade.left(),
                       roomierRight ? c.screen.right() : c.screen.left());
             EXPECT_EQ(places[0].width(), 640);
