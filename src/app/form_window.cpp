@@ -261,9 +261,7 @@ void FormWindow::addStatusRow() {
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &FormWindow::cancelAction);
-    connect(status_, &QLabel::linkActivated, this, [this](const QString& link) {
-        if (StatusLine::isCopyLink(link))
-            return;
+    connect(status_, &StatusLine::linkActivated, this, [this](const QString& link) {
         if (actions_.openUrl && !actions_.openUrl(QUrl(link)))
             sayNothingOpened(QStringLiteral("Nothing opened %1, as no program on this desktop opens it")
                                  .arg(QUrl(link).toLocalFile()),

@@ -57,9 +57,9 @@ class StatusRecorder final : public QObject {
 public:
     StatusRecorder(StatusLine* line, std::function<void()> painted)
         : line_(line), painted_(std::move(painted)) {
-        line_->installEventFilter(this);
+        line_->textLabel()->installEventFilter(this);
     }
-    ~StatusRecorder() override { line_->removeEventFilter(this); }
+    ~StatusRecorder() override { line_->textLabel()->removeEventFilter(this); }
     std::vector<QString> shown;
 
 protected:

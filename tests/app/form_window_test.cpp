@@ -80,6 +80,14 @@ protected:
     bool browserStarts_ = true;
 };
 
+// The words of the links the status line shows, in order.
+QStringList linkWords(const StatusLine* status) {
+    QStringList words;
+    for (const StatusLink* link : status->shownLinks())
+        words << link->text();
+    return words;
+}
+
 TEST_F(FormWindowTest, WindowTitleSizeAndNoInitialFocus) {
     EXPECT_EQ(window_->windowTitle(), "Survey Form");
     // 900x600, or the least size that shows the whole grid when the fonts need more, on a screen that
@@ -304,12 +312,11 @@ double contrast(const QColor& a, const QColor& b) {
 TEST_F(FormWindowTest, StatusLineIsReadableInEveryLook) {
     StatusLine* status = window_->statusLine();
     const QColor background = window_->palette().color(QPalette::Window);
-    for (const auto look :
-         {StatusLine::Look::Working, StatusLine::Look::Success, StatusLine::Look::Failure}) {
+    for (const auto look : {StatusLine::Look::Working, StatusLine::Look::Success, StatusLine::Look::Notice,
+                            StatusLine::Look::Failure}) {
         status->say(QStringLiteral("text"), look);
-        EXPECT_GE(contrast(status->palette().color(QPalette::WindowText), background), 4.5);
+        EXPECT_GE(contrast(status->textLabel()->palette().color(QPalette::WindowText), background), 4.5);
     }
-    EXPECT_GE(contrast(status->palette().color(QPalette::Link), background), 4.5);
     EXPECT_FALSE(status->autoFillBackground()) << "the line stands on the form's own background";
 }
 
@@ -456,8 +463,7 @@ TEST_F(FormWindowTest, OutcomesShowInTheStatusLine) {
     EXPECT_EQ(status->look(), StatusLine::Look::Success);
     clickAndWait("scan");
     EXPECT_EQ(status->plainText(), "Profile Scan of Acme finished");
-    EXPECT_TRUE(status->text().contains("Open folder"));
-    EXPECT_TRUE(status->text().contains("Open report"));
+    EXPECT_EQ(linkWords(status), (QStringList{"Open folder", "Open report"}));
     opened_.clear();
     browserStarts_ = true;
     emit status->linkActivated(QStringLiteral("file:///surveys/Acme"));
@@ -492,12 +498,10 @@ TEST_F(FormWindowTest, ALinkNothingOpensSaysSoAndOffersToCopyTheAddress) {
         c.open();
         EXPECT_EQ(status->plainText(), c.said);
         EXPECT_EQ(status->look(), StatusLine::Look::Failure);
-        EXPECT_TRUE(status->text().contains("Copy address")) << status->text().toStdString();
+        ASSERT_EQ(linkWords(status), QStringList{"Copy address"});
         QApplication::clipboard()->clear();
         const std::size_t openedBefore = opened_.size();
-        status->setFocus(Qt::TabFocusReason);
-        EXPECT_EQ(status->selectedText(), "Copy address");
-        QTest::keyClick(status, Qt::Key_Return);
+        QTest::keyClick(status->shownLinks().front(), Qt::Key_Return);
         EXPECT_EQ(opened_.size(), openedBefore) << "the copy link opened something";
         EXPECT_EQ(QApplication::clipboard()->text(), c.address);
         EXPECT_EQ(status->plainText(), "Copied to the clipboard: " + c.address);
@@ -567,8 +571,9 @@ TEST_F(FormWindowTest, TheStatusLineWrapsGrowsAndIsATabStopOnlyWithLinks) {
     status->say(QStringLiteral("short"), StatusLine::Look::Success);
     QApplication::processEvents();
     const int oneLine = status->height();
-    EXPECT_EQ(status->focusPolicy(), Qt::ClickFocus) << "an invisible Tab stop";
-    EXPECT_TRUE(status->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_EQ(status->textLabel()->focusPolicy(), Qt::ClickFocus) << "an invisible Tab stop";
+    EXPECT_TRUE(status->shownLinks().empty());
+    EXPECT_TRUE(status->textLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
 
     const QString longText = QStringLiteral("Profile Scan of Acme finished: 6 files in ") +
                              QString(12, QLatin1Char('x')).repeated(30) + QStringLiteral(" beside it");
@@ -577,34 +582,45 @@ TEST_F(FormWindowTest, TheStatusLineWrapsGrowsAndIsATabStopOnlyWithLinks) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return status->height() > oneLine; }));
     EXPECT_GE(status->height(), status->heightForWidth(status->width())) << "the wrapped text is cut";
     EXPECT_TRUE(child<QWidget>("form")->rect().contains(status->geometry()));
-    EXPECT_EQ(status->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(status->shownLinks().size(), 2u);
 }
 
-TEST_F(FormWindowTest, ReturnOrSpaceOpensTheLinkInKeyboardFocus) {
+// The share of a widget's pixels in `colour`.
+double shareOf(QWidget* widget, const QColor& colour) {
+    const QImage image = widget->grab().toImage();
+    int matching = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            matching += QColor(image.pixel(x, y)) == colour;
+    return double(matching) / (image.width() * image.height());
+}
+
+TEST_F(FormWindowTest, TabReachesEachLinkWhichShowsWhiteOnDarkBlueAndOpensWithReturnOrSpace) {
     StatusLine* status = window_->statusLine();
     status->say(QStringLiteral("Profile Scan of Acme finished"), StatusLine::Look::Success,
                 QStringLiteral("/surveys/Acme"), QStringLiteral("/surveys/Acme/Acme.pdf"));
     QApplication::processEvents();
-    const QImage unfocused = status->grab().toImage();
-    status->setFocus(Qt::TabFocusReason);
-    QApplication::processEvents();
-    ASSERT_TRUE(status->hasFocus());
-    EXPECT_EQ(status->selectedText(), "Open folder") << "Tab reaches the first link";
-    EXPECT_NE(status->grab().toImage(), unfocused) << "the focus is not visible";
+    const std::vector<StatusLink*> links = status->shownLinks();
+    ASSERT_EQ(links.size(), 2u);
+    const QColor darkBlue(0, 0, 139);
+    EXPECT_LT(shareOf(links[0], darkBlue), 0.2) << "a link without the focus is highlighted";
 
-    QTest::keyClick(status, Qt::Key_Return);
+    auto* geo = child<QPushButton>("geo");
+    geo->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(geo, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), links[0]) << "Tab after the buttons does not reach Open folder";
+    EXPECT_GT(shareOf(links[0], darkBlue), 0.5) << "the focused link is not white on dark blue";
+    QTest::keyClick(links[0], Qt::Key_Return);
     ASSERT_EQ(opened_.size(), 1u);
     EXPECT_EQ(opened_.back(), QUrl::fromLocalFile("/surveys/Acme"));
-    QTest::keyClick(status, Qt::Key_Tab);
-    EXPECT_EQ(status->selectedText(), "Open report");
-    QTest::keyClick(status, Qt::Key_Space);
+
+    QTest::keyClick(links[0], Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), links[1]);
+    QTest::keyClick(links[1], Qt::Key_Space);
     ASSERT_EQ(opened_.size(), 2u);
     EXPECT_EQ(opened_.back(), QUrl::fromLocalFile("/surveys/Acme/Acme.pdf"));
-
-    // Back from the next widget, the last link.
-    status->clearFocus();
-    status->setFocus(Qt::BacktabFocusReason);
-    EXPECT_EQ(status->selectedText(), "Open report");
+    for (StatusLink* link : links)
+        EXPECT_EQ(link->accessibleName(), link->text());
 }
 
 TEST_F(FormWindowTest, AboutShowsTheVersionLicenceAndFilesInUse) {
