@@ -141,11 +141,16 @@ FormWindow::FormWindow(FormActions actions, std::optional<std::string> mapBase, 
     if (const QString waiting = withWaitingReports({}); !waiting.isEmpty())
         status_->say(waiting, StatusLine::Look::Working);
 
-    // The grid keeps its natural size in the top-left corner, as a fixed form does.
-    grid_->setRowStretch(17, 1);
-    grid_->setColumnStretch(3, 1);
+    // The grid keeps its natural size, as a fixed form does, centred across a wider window and at its top,
+    // so that a status line growing below it moves none of its cells.
+    grid_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     scroll->setWidget(form_);
+    // In a window smaller than the form, the entry or button in keyboard focus scrolls into view.
+    connect(qApp, &QApplication::focusChanged, this, [this, scroll](QWidget*, QWidget* now) {
+        if (now && form_->isAncestorOf(now))
+            scroll->ensureWidgetVisible(now);
+    });
     recallEntries();
     fitScreen();
 
@@ -221,7 +226,7 @@ void FormWindow::openUserGuide() {
 }
 
 void FormWindow::addAboutButton(QLayout& row) {
-    auto* about = new QPushButton(QStringLiteral("About"), form_);
+    auto* about = new QPushButton(QStringLiteral("About"), this);
     about->setObjectName(QStringLiteral("about"));
     about->setAccessibleName(QStringLiteral("About"));
     about->setToolTip(QStringLiteral("Version, licence and the files in use; F1 opens the user guide"));
@@ -238,12 +243,14 @@ FormWindow::~FormWindow() {
 }
 
 void FormWindow::addStatusRow() {
-    // A row of its own below everything above, so no cell of the form moves for it. Cancel keeps its
-    // place while hidden, so the line never changes width.
+    // A row of the window below the scrolling form, so no cell of the form moves for it and it is never
+    // scrolled out of view or cut: it wraps to the window's width. Cancel keeps its place while hidden, so
+    // the line never changes width.
     auto* row = new QHBoxLayout;
-    status_ = new StatusLine(form_);
+    row->setContentsMargins(9, 4, 9, 6);
+    status_ = new StatusLine(this);
     row->addWidget(status_, 1);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), form_);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_->setObjectName(QStringLiteral("cancel"));
     cancel_->setAccessibleName(QStringLiteral("Cancel"));
     cancel_->setStyleSheet(buttonStyle(false));
@@ -256,7 +263,7 @@ void FormWindow::addStatusRow() {
     row->addWidget(cancel_, 0, Qt::AlignTop);
     if (actions_.about)
         addAboutButton(*row);
-    grid_->addLayout(row, 16, 0, 1, 4);
+    static_cast<QBoxLayout*>(layout())->addLayout(row);
     connect(cancel_, &QPushButton::clicked, this, &FormWindow::cancelAction);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
@@ -418,6 +425,14 @@ void FormWindow::startScan() {
     }
     if (!actions_.scan || jobs_->running())
         return;
+    // Entries that cannot be used are put right before anything is asked.
+    if (const std::optional<std::string> refusal =
+            actions_.refuseEntries ? actions_.refuseEntries(*this) : std::nullopt) {
+        const QString failure = QStringLiteral("Profile Scan failed: ") + QString::fromStdString(*refusal);
+        std::cerr << failure.toStdString() << std::endl;
+        status_->say(failure, StatusLine::Look::Failure);
+        return;
+    }
     const std::optional<std::string> replaced =
         actions_.customerWithResults ? actions_.customerWithResults(entryText(Entry::customerName))
                                      : std::nullopt;
@@ -435,8 +450,10 @@ void FormWindow::startScan() {
     question->setObjectName(QStringLiteral("replaceQuestion"));
     question->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* replace = question->addButton(QStringLiteral("Replace"), QMessageBox::AcceptRole);
-    question->addButton(QMessageBox::Cancel);
-    question->setDefaultButton(replace);
+    // Return keeps the files: only a deliberate choice replaces them.
+    QPushButton* keep = question->addButton(QMessageBox::Cancel);
+    question->setDefaultButton(keep);
+    question->setEscapeButton(keep);
     connect(question, &QMessageBox::finished, this, [this, question, replace] {
         if (question->clickedButton() == replace)
             runScan();
@@ -610,8 +627,13 @@ void FormWindow::sayWorking(const QString& text) {
 void FormWindow::showBusy(bool busy) {
     // Disabled widgets take no keys or clicks and look inactive; Cancel stays usable while a job runs.
     // Disabling the focused entry would pass the focus on: it comes back when the form is enabled again.
-    if (busy && entries_[0]->isEnabled())
+    if (busy && entries_[0]->isEnabled()) {
         focusBeforeBusy_ = focusWidget();
+        // Parked on the status text, which no key acts on: disabling the focused widget would pass the
+        // focus to the next one that takes keys, About or a link, and a Space would open it over the wait.
+        if (focusBeforeBusy_ && isAncestorOf(focusBeforeBusy_))
+            status_->textLabel()->setFocus(Qt::OtherFocusReason);
+    }
     for (QLineEdit* field : entries_)
         field->setEnabled(!busy);
     for (QPushButton* button : buttons_)

@@ -49,6 +49,10 @@ struct FormActions {
     /// Clear: every survey value back to its start-up value, so that nothing of one customer reaches the
     /// next.
     std::function<void()> startNewCustomer;
+    /// The refusal a Profile Scan would give the entries as they stand now ("3 entries cannot be used: ..."),
+    /// with the refused entries marked on `form`; nothing when it would take them (or when the form is empty,
+    /// which the scan itself answers). Asked before the question whether to replace earlier files.
+    std::function<std::optional<std::string>(FormView& form)> refuseEntries;
     /// Asks the desktop to open an address (Geo-Location's web map, a result folder); false when nothing
     /// could be started for it.
     std::function<bool(const QUrl&)> openUrl;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -14,6 +15,7 @@
 #include "mail/report_mail.h"
 #include "mail/report_sending.h"
 #include "survey/customer_files.h"
+#include "survey/intake.h"
 
 namespace survey {
 
@@ -122,6 +124,26 @@ ActionOutcome sendReportOfTheForm(const SurveyState& record, const Settings& set
     return ActionOutcome{text, {}, false, {}};
 }
 
+// The value of a remembered entry that the record holds from the last scan; empty when it holds the
+// start-up value, which the next run has anyway.
+std::string lastScanValue(Entry entry, const SurveyState& now, const SurveyState& atStart) {
+    const auto changed = [](const auto& value, const auto& start) {
+        return value == start ? std::string() : std::string(value.value_or(std::string()));
+    };
+    switch (entry) {
+    case Entry::surveyorName:
+        return changed(now.surveyor, atStart.surveyor);
+    case Entry::senderAddress:
+        return changed(now.sender, atStart.sender);
+    case Entry::recipientAddress:
+        return changed(now.recipient, atStart.recipient);
+    case Entry::locationName:
+        return now.locationName == atStart.locationName ? std::string() : now.locationName;
+    default:
+        return {};
+    }
+}
+
 // A folder that cannot be read counts as none waiting: the note is a reminder, and Send Report itself
 // reports any fault of the outbox.
 std::optional<std::string> waitingReportsNote() {
@@ -184,6 +206,21 @@ std::unique_ptr<FormWindow> createFormWindow(AppContext& context, std::ostream& 
         });
     };
     actions.startNewCustomer = [&context] { context.startNewCustomer(); };
+    actions.refuseEntries = [&context](FormView& form) -> std::optional<std::string> {
+        const FormTexts texts = formTexts(form);
+        if (std::all_of(texts.begin(), texts.end(), [](const std::string& text) { return text.empty(); }))
+            return std::nullopt;
+        const std::vector<Refusal> refusals = formRefusals(form, context.state(), context.settings());
+        if (refusals.empty())
+            return std::nullopt;
+        std::vector<Entry> entries;
+        for (const Refusal& refusal : refusals)
+            if (refusal.entry)
+                entries.push_back(*refusal.entry);
+        if (!entries.empty())
+            form.markRefused(entries);
+        return refusalText(refusals);
+    };
     actions.customerWithResults = [&context](const std::string& typed) -> std::optional<std::string> {
         const std::string customer = typed.empty() ? context.state().customer.value_or(std::string()) : typed;
         if (customer.empty())
@@ -205,8 +242,16 @@ std::unique_ptr<FormWindow> createFormWindow(AppContext& context, std::ostream& 
     };
     actions.userGuide = installedUserGuide;
     actions.recalled = readRememberedEntries(rememberedEntriesFile());
-    actions.remember = [](const std::map<Entry, std::string>& texts) {
-        writeRememberedEntries(rememberedEntriesFile(), texts);
+    // One rule within a run and from one run to the next: what is kept is what a scan would use, the text
+    // of the entry or, for an empty one, the value the last scan of this customer took; Clear starts a new
+    // customer and so forgets both.
+    actions.remember = [&context, atStart = initialSurveyState(context.settings())](
+                           const std::map<Entry, std::string>& texts) {
+        std::map<Entry, std::string> kept = texts;
+        for (auto& [entry, text] : kept)
+            if (text.empty())
+                text = lastScanValue(entry, context.state(), atStart);
+        writeRememberedEntries(rememberedEntriesFile(), kept);
     };
     actions.sitePosition = receiverPositionWaits(context.settings(), out);
     auto window = std::make_unique<FormWindow>(std::move(actions), context.settings().mapBase);

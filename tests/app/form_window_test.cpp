@@ -271,17 +271,13 @@ TEST_F(FormWindowTest, ClosingTheFormClosesTheFigureWindows) {
     EXPECT_TRUE(openFigures().empty());
 }
 
-TEST_F(FormWindowTest, StatusLineIsARowOfItsOwnBelowTheGrid) {
-    auto* grid = window_->findChild<QGridLayout*>();
-    ASSERT_NE(grid, nullptr);
+TEST_F(FormWindowTest, StatusLineIsARowOfTheWindowBelowTheScrollingForm) {
     StatusLine* status = window_->statusLine();
-    // Row 16, with the Cancel button beside it.
-    QLayoutItem* row = grid->itemAtPosition(16, 0);
-    ASSERT_NE(row, nullptr);
-    ASSERT_NE(row->layout(), nullptr);
-    EXPECT_GE(row->layout()->indexOf(status), 0);
-    EXPECT_GE(row->layout()->indexOf(child<QWidget>("cancel")), 0);
-    EXPECT_GE(status->geometry().top(), child<QWidget>("error")->geometry().bottom());
+    // Outside the scroll area, with the Cancel button beside it: never scrolled away.
+    EXPECT_FALSE(child<QWidget>("formScroll")->isAncestorOf(status));
+    EXPECT_EQ(status->parentWidget(), window_.get());
+    EXPECT_EQ(child<QWidget>("cancel")->parentWidget(), window_.get());
+    EXPECT_GE(status->geometry().top(), child<QWidget>("formScroll")->geometry().bottom());
 
     // However long the text, no widget of the grid moves.
     std::map<QString, QRect> before;
@@ -373,6 +369,58 @@ TEST_F(FormWindowTest, OnASmallScreenTheFormScrollsAndNothingIsCut) {
             EXPECT_GE(widget->height(), widget->minimumSizeHint().height());
         }
     }
+}
+
+// The focus of a disabled button passes to no widget that a key would act on: not About, not a link.
+TEST_F(FormWindowTest, DuringAnActionTheFocusRestsWhereNoKeyActs) {
+    std::atomic<bool> waiting{false};
+    actions_.scan = testing::formJob([&](FormView&, JobServices& job) {
+        waiting = true;
+        job.pause.wait(std::chrono::seconds(30));
+        return ActionOutcome{"done", {}, false, {}};
+    });
+    actions_.about = [] { return AboutFacts{"1.2.3", "settings.ini", "outbox"}; };
+    window_ = std::make_unique<FormWindow>(actions_, "https://maps.example.com");
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    fillAll();
+    window_->statusLine()->say(QStringLiteral("earlier"), StatusLine::Look::Success,
+                               QStringLiteral("/surveys"));
+    auto* scan = child<QPushButton>("scan");
+    scan->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(scan, Qt::Key_Return);
+    QTRY_VERIFY(waiting.load());
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused, window_->statusLine()->textLabel()) << focused->objectName().toStdString();
+    QTest::keyClick(focused, Qt::Key_Space);
+    EXPECT_EQ(window_->findChild<QMessageBox*>("aboutBox"), nullptr) << "a Space opened About over the wait";
+    window_->cancelAction();
+    QTRY_VERIFY(!window_->actionRunning());
+    EXPECT_EQ(QApplication::focusWidget(), scan) << "the focus does not come back";
+}
+
+// Wider than the form, the window shows it centred across its width; narrower, the focused entry scrolls
+// into view.
+TEST_F(FormWindowTest, TheFormIsCentredInAWideWindowAndTheFocusedEntryStaysInView) {
+    window_->resize(1600, 700);
+    QApplication::processEvents();
+    auto* form = child<QWidget>("form");
+    QRect cells;
+    for (QWidget* widget : form->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        cells |= widget->geometry();
+    EXPECT_NEAR(cells.center().x(), form->width() / 2, 12) << "the form is not centred";
+
+    window_->resize(420, 500);
+    QApplication::processEvents();
+    QLineEdit* entry = field(Entry::locationName);
+    entry->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    auto* viewport = child<QScrollArea>("formScroll")->viewport();
+    const QRect shown(entry->mapTo(viewport, QPoint(0, 0)), entry->size());
+    EXPECT_TRUE(viewport->rect().intersects(shown)) << "the focused entry is out of view";
+    EXPECT_TRUE(window_->rect().contains(window_->statusLine()->geometry())) << "the status line is cut";
 }
 
 TEST_F(FormWindowTest, DuringAnActionTheFormIsDisabledAndPaintsAndCancelEndsTheWaitAtOnce) {
@@ -581,7 +629,7 @@ TEST_F(FormWindowTest, TheStatusLineWrapsGrowsAndIsATabStopOnlyWithLinks) {
                 QStringLiteral("/surveys/Acme/Acme.pdf"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return status->height() > oneLine; }));
     EXPECT_GE(status->height(), status->heightForWidth(status->width())) << "the wrapped text is cut";
-    EXPECT_TRUE(child<QWidget>("form")->rect().contains(status->geometry()));
+    EXPECT_TRUE(window_->rect().contains(status->geometry()));
     EXPECT_EQ(status->shownLinks().size(), 2u);
 }
 

@@ -13,6 +13,13 @@
 namespace survey {
 namespace {
 
+std::map<std::string, std::string> filesOf(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& name : customerFiles)
+        files[name] = readFile(folder / name);
+    return files;
+}
+
 // Answers the save dialog of a figure: checks where it starts and what it offers, then saves there.
 void answerSaveDialog(const fs::path& folder, const QString& offered, bool& answered) {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -98,6 +105,55 @@ TEST_F(EndToEnd, ThreeUnusableEntriesAreShownAtOnceMarkedAndFocusedOnTheFirst) {
               field("customerName")->palette().color(QPalette::Base));
     EXPECT_TRUE(isMarkedRefused(*field("longitude")));
     EXPECT_TRUE(isMarkedRefused(*field("depthRange")));
+}
+
+// A rescan asks whether to replace the files only once the entries are usable, and Return keeps them.
+TEST_F(EndToEnd, TheRescanQuestionComesAfterTheEntriesAreCheckedAndReturnKeepsTheFiles) {
+    fillForm();
+    scanClosingFigures([] {}, [] {});
+    replaceQuestions_ = 0;
+    const std::map<std::string, std::string> kept = filesOf(customerFolder());
+
+    field("latitude")->setText(QStringLiteral("123.5"));
+    QTest::mouseClick(button("scan"), Qt::LeftButton);
+    QTest::qWait(100);
+    auto* question = window_->findChild<QMessageBox*>(QStringLiteral("replaceQuestion"));
+    EXPECT_TRUE(question == nullptr || !question->isVisible()) << "asked before the entries were checked";
+    EXPECT_EQ(status(),
+              "Profile Scan failed: Latitude must be a number of degrees from -90 to 90, got 123.5");
+    EXPECT_TRUE(isMarkedRefused(*field("latitude")));
+    EXPECT_FALSE(window_->actionRunning());
+
+    field("latitude")->setText(QStringLiteral("12.5"));
+    QTest::mouseClick(button("scan"), Qt::LeftButton);
+    QTRY_VERIFY((question = window_->findChild<QMessageBox*>(QStringLiteral("replaceQuestion"))) &&
+                question->isVisible());
+    ASSERT_NE(question->defaultButton(), nullptr);
+    EXPECT_EQ(question->defaultButton()->text(), "Cancel");
+    QTest::keyClick(question, Qt::Key_Return);
+    QTRY_COMPARE(status(), QStringLiteral("Profile Scan not started: the files were kept"));
+    EXPECT_EQ(filesOf(customerFolder()), kept);
+}
+
+// The four remembered entries follow one rule in a run and from one run to the next: what a scan would use,
+// the typed text or, for an emptied entry, the last scan's value; Clear forgets them for both.
+TEST_F(EndToEnd, RememberedEntriesKeepWhatAScanWouldUseUntilClear) {
+    fillForm();
+    scanClosingFigures([] {}, [] {});
+    field("surveyorName")->clear();
+    field("locationName")->setText(QStringLiteral("Pier"));
+    QTest::mouseClick(button("email"), Qt::LeftButton); // any action keeps the entries as it starts
+    waitForTheAction();
+    std::map<Entry, std::string> remembered = readRememberedEntries(rememberedEntriesFile());
+    EXPECT_EQ(remembered[Entry::surveyorName], "Dev Raman")
+        << "the emptied entry forgot the last scan's value";
+    EXPECT_EQ(remembered[Entry::locationName], "Pier");
+    EXPECT_EQ(remembered[Entry::recipientAddress], "office@example.com");
+
+    QTest::mouseClick(button("clear"), Qt::LeftButton);
+    remembered = readRememberedEntries(rememberedEntriesFile());
+    EXPECT_TRUE(remembered[Entry::surveyorName].empty());
+    EXPECT_TRUE(remembered[Entry::locationName].empty());
 }
 
 } // namespace
