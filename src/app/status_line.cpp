@@ -68,10 +68,10 @@ StatusLine::StatusLine(QWidget* parent) : QWidget(parent) {
     text_->setObjectName(QStringLiteral("statusText"));
     text_->setWordWrap(true);
     text_->setTextFormat(Qt::PlainText);
-    // The text can be selected and copied with the mouse; it takes no focus of its own (the form parks the
-    // focus there during an action, where no key acts): the links are the Tab stops.
+    // The text can be selected and copied; it is no Tab stop (the links are), and the form parks the focus
+    // there during an action, where no key acts.
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    text_->setFocusPolicy(Qt::NoFocus);
+    text_->setFocusPolicy(Qt::ClickFocus);
     text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text_->setMinimumHeight(2 * text_->fontMetrics().lineSpacing() + 2 * text_->margin() + 4);
     // The grid gives the line whatever width the rows above leave, and the line grows downwards as its
