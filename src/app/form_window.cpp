@@ -226,7 +226,7 @@ void FormWindow::openUserGuide() {
 }
 
 void FormWindow::addAboutButton(QLayout& row) {
-    auto* about = new QPushButton(QStringLiteral("About"), this);
+    auto* about = new QPushButton(QStringLiteral("About"), form_);
     about->setObjectName(QStringLiteral("about"));
     about->setAccessibleName(QStringLiteral("About"));
     about->setToolTip(QStringLiteral("Version, licence and the files in use; F1 opens the user guide"));
@@ -243,14 +243,12 @@ FormWindow::~FormWindow() {
 }
 
 void FormWindow::addStatusRow() {
-    // A row of the window below the scrolling form, so no cell of the form moves for it and it is never
-    // scrolled out of view or cut: it wraps to the window's width. Cancel keeps its place while hidden, so
-    // the line never changes width.
+    // A row of its own below everything above, so no cell of the form moves for it. Cancel keeps its
+    // place while hidden, so the line never changes width.
     auto* row = new QHBoxLayout;
-    row->setContentsMargins(9, 4, 9, 6);
-    status_ = new StatusLine(this);
+    status_ = new StatusLine(form_);
     row->addWidget(status_, 1);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), form_);
     cancel_->setObjectName(QStringLiteral("cancel"));
     cancel_->setAccessibleName(QStringLiteral("Cancel"));
     cancel_->setStyleSheet(buttonStyle(false));
@@ -263,7 +261,7 @@ void FormWindow::addStatusRow() {
     row->addWidget(cancel_, 0, Qt::AlignTop);
     if (actions_.about)
         addAboutButton(*row);
-    static_cast<QBoxLayout*>(layout())->addLayout(row);
+    grid_->addLayout(row, 16, 0, 1, 4);
     connect(cancel_, &QPushButton::clicked, this, &FormWindow::cancelAction);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
