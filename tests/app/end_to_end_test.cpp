@@ -370,8 +370,9 @@ TEST_F(EndToEnd, ProfileScanThenRescanOfTheSameCustomer) {
 
     EXPECT_EQ(replaceQuestions_, 0) << "asked before the first scan of a customer";
 
-    // A rescan asks first; Cancel keeps every file as it is and starts nothing.
+    // A rescan with usable entries asks first; Cancel keeps every file as it is and starts nothing.
     const std::map<std::string, std::string> kept = snapshot(customerFolder());
+    type("depthRange", "300");
     QTest::mouseClick(button("scan"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return answerReplace(QStringLiteral("Cancel")); }));
     QTest::qWait(100);

@@ -141,9 +141,10 @@ TEST_F(CustomerWork, AnEmptiedDepthRangeIsNotShownAsTheLastScansValue) {
     EXPECT_FALSE(field("depthRange")->property("fallback").toBool());
     EXPECT_EQ(field("depthRange")->placeholderText().indexOf(QStringLiteral("250")), -1)
         << field("depthRange")->placeholderText().toStdString();
+    // It is refused before the question whether to replace the files.
     QTest::mouseClick(button("scan"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return answerReplace(QStringLiteral("Replace")); }, 5000));
     waitForTheAction();
+    EXPECT_EQ(replaceQuestions_, 0) << "asked to replace the files of a scan that cannot run";
     EXPECT_TRUE(status().startsWith(QStringLiteral("Profile Scan failed: Depth Range is empty")))
         << status().toStdString();
 }
