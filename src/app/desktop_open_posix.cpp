@@ -20,21 +20,22 @@ bool openOnDesktop(const QUrl& url) {
     if (opener.isEmpty())
         return QDesktopServices::openUrl(url);
     // Without a parent and never destroyed while it runs: destroying a running QProcess would end the
-    // program it started (a browser in the foreground) with the form.
+    // program it started (a browser in the foreground) with the form. One still running deletes itself once
+    // it ends.
     auto* process = new QProcess;
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            process->deleteLater();
-    });
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(opener, {url.toString(QUrl::FullyEncoded)});
-    if (!process->waitForStarted())
+    if (!process->waitForStarted()) {
+        delete process;
         return false;
+    }
     if (!process->waitForFinished(openerVerdictMs))
         return true;
-    return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    const bool opened = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    delete process;
+    return opened;
 }
 
 } // namespace survey

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QTest>
 #include <QUrl>
 
 #include <filesystem>
@@ -34,7 +35,7 @@ TEST(DesktopOpen, NothingOpenedWhenTheOpenerHasNoProgramForTheAddress) {
         {"a program took it", "exit 0", true},
         {"no program for the address", "exit 3", false},
         {"the program failed to start", "exit 4", false},
-        {"a program still running in the foreground", "sleep 5", true},
+        {"a program still running in the foreground", "sleep 2", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -49,6 +50,8 @@ TEST(DesktopOpen, NothingOpenedWhenTheOpenerHasNoProgramForTheAddress) {
         std::getline(std::ifstream(dir.path() / "asked"), asked);
         EXPECT_EQ(asked, "https://maps.example.com/maps/place/Marina%20Beach");
     }
+    // The opener still running ends meanwhile, and the event loop lets its process delete itself.
+    QTest::qWait(1500);
 }
 
 } // namespace

@@ -384,10 +384,12 @@ TEST_F(SendReportCommand, AWaitingFileLargerThanAnyReportIsRefusedUnread) {
     environment.insert("XDG_STATE_HOME",
                        QString::fromStdString((work_.path() / "no-config" / "state").string()));
     process.setProcessEnvironment(environment);
+#ifndef __SANITIZE_ADDRESS__ // the address sanitizer's shadow memory alone needs terabytes of address space
     process.setChildProcessModifier([] {
         const rlimit space{rlim_t{1} << 30, rlim_t{1} << 30};
         ::setrlimit(RLIMIT_AS, &space);
     });
+#endif
     process.start(SURVEY_FORM_EXECUTABLE, {"send-report", "--settings", "settings.ini"});
     ASSERT_TRUE(process.waitForFinished(60000));
     const std::string err = process.readAllStandardError().toStdString();
