@@ -95,7 +95,10 @@ FormWindow::FormWindow(FormActions actions, std::optional<std::string> mapBase, 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
-    form_ = new QWidget;
+    // Made inside the window, not as a window of its own that the scroll area adopts later: adopted, its
+    // widgets would join the window's Tab order after the status row's, and the first Tab would land on
+    // About, which takes the keys typed for an entry.
+    form_ = new QWidget(scroll->viewport());
     form_->setObjectName(QStringLiteral("form"));
     paintBackground(form_, x11Colour("light green"));
     grid_ = new QGridLayout(form_);
@@ -163,13 +166,14 @@ FormWindow::FormWindow(FormActions actions, std::optional<std::string> mapBase, 
 }
 
 void FormWindow::fitScreen() {
-    // 900x600, or what the grid needs when the fonts ask for more, but never more than the screen holds
-    // with room for a window manager's frame: beyond that the form scrolls.
+    // 900x600, or what the grid and the status row need when the fonts ask for more, but never more than
+    // the screen holds with room for a window manager's frame: beyond that the form scrolls.
     constexpr QSize frameRoom(16, 48);
     auto* scroll = findChild<QScrollArea*>(QStringLiteral("formScroll"));
     const QSize scrollBars(scroll->verticalScrollBar()->sizeHint().width(),
                            scroll->horizontalScrollBar()->sizeHint().height());
-    QSize wanted = QSize(900, 600).expandedTo(form_->minimumSizeHint());
+    const QSize content = form_->minimumSizeHint() + QSize(0, statusRow_->minimumSize().height());
+    QSize wanted = QSize(900, 600).expandedTo(content);
     if (const QScreen* shown = screen()) {
         const QSize room = shown->availableGeometry().size() - frameRoom;
         if (wanted.width() > room.width() || wanted.height() > room.height())
@@ -226,7 +230,7 @@ void FormWindow::openUserGuide() {
 }
 
 void FormWindow::addAboutButton(QLayout& row) {
-    auto* about = new QPushButton(QStringLiteral("About"), form_);
+    auto* about = new QPushButton(QStringLiteral("About"), this);
     about->setObjectName(QStringLiteral("about"));
     about->setAccessibleName(QStringLiteral("About"));
     about->setToolTip(QStringLiteral("Version, licence and the files in use; F1 opens the user guide"));
@@ -243,12 +247,16 @@ FormWindow::~FormWindow() {
 }
 
 void FormWindow::addStatusRow() {
-    // A row of its own below everything above, so no cell of the form moves for it. Cancel keeps its
-    // place while hidden, so the line never changes width.
+    // A row of the window below the scrolling form, so no cell of the form moves for it and it is never
+    // scrolled out of view or cut: it wraps to the window's width. Cancel keeps its place while hidden, so
+    // the line never changes width.
     auto* row = new QHBoxLayout;
-    status_ = new StatusLine(form_);
+    const QMargins gridMargins = grid_->contentsMargins();
+    row->setContentsMargins(gridMargins.left(), 0, gridMargins.right(), gridMargins.bottom());
+    statusRow_ = row;
+    status_ = new StatusLine(this);
     row->addWidget(status_, 1);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), form_);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_->setObjectName(QStringLiteral("cancel"));
     cancel_->setAccessibleName(QStringLiteral("Cancel"));
     cancel_->setStyleSheet(buttonStyle(false));
@@ -261,7 +269,7 @@ void FormWindow::addStatusRow() {
     row->addWidget(cancel_, 0, Qt::AlignTop);
     if (actions_.about)
         addAboutButton(*row);
-    grid_->addLayout(row, 16, 0, 1, 4);
+    static_cast<QBoxLayout*>(layout())->addLayout(row);
     connect(cancel_, &QPushButton::clicked, this, &FormWindow::cancelAction);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);

@@ -186,6 +186,7 @@ private:
     QGridLayout* grid_ = nullptr;
     QLabel* error_ = nullptr;
     StatusLine* status_ = nullptr;
+    QLayout* statusRow_ = nullptr; // the status line, Cancel and About, below the scrolling form
     std::array<QLineEdit*, 9> entries_{};
     std::array<QPushButton*, 4> buttons_{};
     QPushButton* gnss_ = nullptr;

@@ -74,8 +74,8 @@ StatusLine::StatusLine(QWidget* parent) : QWidget(parent) {
     text_->setFocusPolicy(Qt::ClickFocus);
     text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text_->setMinimumHeight(2 * text_->fontMetrics().lineSpacing() + 2 * text_->margin() + 4);
-    // The grid gives the line whatever width the rows above leave, and the line grows downwards as its
-    // text wraps; it never widens a column.
+    // The line takes whatever width its row leaves beside Cancel and About, and grows downwards as its
+    // text wraps; it never widens the window.
     QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Minimum);
     policy.setHeightForWidth(true);
     text_->setSizePolicy(policy);

@@ -21,7 +21,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-/// The line below the form's grid: what the running action is doing, and how the last one ended, with the
+/// The line below the form: what the running action is doing, and how the last one ended, with the
 /// links that go with it on a row below the text. Each link is a widget of its own, a Tab stop while shown,
 /// named by its words for screen readers. Every look keeps a contrast of at least 4.5:1 against the form's
 /// light green.

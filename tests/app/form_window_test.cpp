@@ -198,16 +198,25 @@ TEST_F(FormWindowTest, ReturnMovesFocusDownTheForm) {
     EXPECT_TRUE(field(Entry::locationName)->hasFocus());
 }
 
-TEST_F(FormWindowTest, TabFollowsCreationOrder) {
-    field(Entry::customerName)->setFocus();
-    std::vector<QString> order;
-    for (int i = 0; i < 12; ++i) {
+// From a window with no focused entry, the first Tab reaches Customer Name, not the status row below the
+// form; the row's About comes after the form's buttons, and the next Tab starts over.
+TEST_F(FormWindowTest, TabFollowsTheFormThenTheStatusRow) {
+    actions_.about = [] { return AboutFacts{"1.2.3", "settings.ini", "outbox"}; };
+    window_ = std::make_unique<FormWindow>(actions_, "https://maps.example.com");
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    ASSERT_EQ(QApplication::focusWidget(), window_.get());
+    std::vector<std::string> order;
+    for (int i = 0; i < 15; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        order.push_back(QApplication::focusWidget()->objectName());
+        order.push_back(QApplication::focusWidget()->objectName().toStdString());
     }
-    const std::vector<QString> expected{
-        "surveyorName",     "depthRange",   "latitude", "longitude", "senderAddress", "passCode",
-        "recipientAddress", "locationName", "clear",    "scan",      "email",         "geo"};
+    const std::vector<std::string> expected{
+        "customerName", "surveyorName",  "depthRange",  "latitude",
+        "longitude",    "senderAddress", "passCode",    "recipientAddress",
+        "locationName", "clear",         "scan",        "email",
+        "geo",          "about",         "customerName"};
     EXPECT_EQ(order, expected);
 }
 
@@ -271,17 +280,13 @@ TEST_F(FormWindowTest, ClosingTheFormClosesTheFigureWindows) {
     EXPECT_TRUE(openFigures().empty());
 }
 
-TEST_F(FormWindowTest, StatusLineIsARowOfItsOwnBelowTheGrid) {
-    auto* grid = window_->findChild<QGridLayout*>();
-    ASSERT_NE(grid, nullptr);
+TEST_F(FormWindowTest, StatusLineIsARowOfTheWindowBelowTheScrollingForm) {
     StatusLine* status = window_->statusLine();
-    // Row 16, with the Cancel button beside it.
-    QLayoutItem* row = grid->itemAtPosition(16, 0);
-    ASSERT_NE(row, nullptr);
-    ASSERT_NE(row->layout(), nullptr);
-    EXPECT_GE(row->layout()->indexOf(status), 0);
-    EXPECT_GE(row->layout()->indexOf(child<QWidget>("cancel")), 0);
-    EXPECT_GE(status->geometry().top(), child<QWidget>("error")->geometry().bottom());
+    // Outside the scroll area, with the Cancel button beside it: never scrolled away.
+    EXPECT_FALSE(child<QWidget>("formScroll")->isAncestorOf(status));
+    EXPECT_EQ(status->parentWidget(), window_.get());
+    EXPECT_EQ(child<QWidget>("cancel")->parentWidget(), window_.get());
+    EXPECT_GE(status->geometry().top(), child<QWidget>("formScroll")->geometry().bottom());
 
     // However long the text, no widget of the grid moves.
     std::map<QString, QRect> before;
@@ -372,6 +377,32 @@ TEST_F(FormWindowTest, OnASmallScreenTheFormScrollsAndNothingIsCut) {
             EXPECT_GE(widget->width(), widget->sizeHint().width());
             EXPECT_GE(widget->height(), widget->minimumSizeHint().height());
         }
+    }
+}
+
+// A 1024x600 screen at twice the scale leaves about 500x260 for the window: the form scrolls, and the
+// status line, wrapped to the window's width with its links, stays whole in view wherever the form is
+// scrolled to.
+TEST_F(FormWindowTest, AtASmallWindowSizeTheStatusLineIsWhollyInView) {
+    StatusLine* status = window_->statusLine();
+    status->say(QStringLiteral("Profile Scan of Acme finished: 6 files in /home/crew/surveys/Acme, and the "
+                               "archive Acme.zip beside it"),
+                StatusLine::Look::Success, QStringLiteral("/home/crew/surveys/Acme"),
+                QStringLiteral("/home/crew/surveys/Acme/Acme.pdf"));
+    window_->resize(500, 260);
+    auto* scroll = child<QScrollArea>("formScroll");
+    for (QWidget* focused : {static_cast<QWidget*>(field(Entry::customerName)),
+                             static_cast<QWidget*>(child<QPushButton>("geo"))}) {
+        SCOPED_TRACE(focused->objectName().toStdString());
+        focused->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !focused->visibleRegion().isEmpty(); }));
+        EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+        EXPECT_TRUE(window_->rect().contains(status->geometry())) << "the status line is cut";
+        EXPECT_EQ(status->visibleRegion(), QRegion(status->rect())) << "part of the status line is hidden";
+        EXPECT_GE(status->height(), status->heightForWidth(status->width())) << "the wrapped text is cut";
+        EXPECT_GE(status->geometry().top(), scroll->geometry().bottom());
+        for (StatusLink* link : status->shownLinks())
+            EXPECT_EQ(link->visibleRegion(), QRegion(link->rect())) << link->text().toStdString();
     }
 }
 
@@ -632,7 +663,7 @@ TEST_F(FormWindowTest, TheStatusLineWrapsGrowsAndIsATabStopOnlyWithLinks) {
                 QStringLiteral("/surveys/Acme/Acme.pdf"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return status->height() > oneLine; }));
     EXPECT_GE(status->height(), status->heightForWidth(status->width())) << "the wrapped text is cut";
-    EXPECT_TRUE(child<QWidget>("form")->rect().contains(status->geometry()));
+    EXPECT_TRUE(window_->rect().contains(status->geometry()));
     EXPECT_EQ(status->shownLinks().size(), 2u);
 }
 

@@ -156,5 +156,26 @@ TEST_F(EndToEnd, RememberedEntriesKeepWhatAScanWouldUseUntilClear) {
     EXPECT_TRUE(remembered[Entry::locationName].empty());
 }
 
+// Keys from the X server, as the operator's keyboard gives them, into a window as small as a 1024x600
+// screen at twice the scale leaves: the first Tab reaches Customer Name and every typed letter lands in the
+// entry in focus, while the status line below the scrolling form stays whole in view.
+TEST_F(EndToEnd, KeysTypedThroughTheXServerReachTheEntriesOfASmallWindow) {
+    window_->resize(500, 260);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QTest::qWait(100);
+    ASSERT_EQ(runTool("xdotool", {"key", "Tab", "type", "--delay", "20", "Acme"}).exitCode, 0);
+    ASSERT_EQ(runTool("xdotool", {"key", "Return", "type", "--delay", "20", "Dev Raman"}).exitCode, 0);
+    ASSERT_EQ(runTool("xdotool", {"key", "Tab", "type", "--delay", "20", "300"}).exitCode, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field("depthRange")->text() == "300"; }, 5000))
+        << "Customer Name \"" << field("customerName")->text().toStdString() << "\", Surveyor Name \""
+        << field("surveyorName")->text().toStdString() << "\"";
+    EXPECT_EQ(field("customerName")->text(), "Acme");
+    EXPECT_EQ(field("surveyorName")->text(), "Dev Raman");
+    EXPECT_TRUE(field("depthRange")->hasFocus());
+    StatusLine* status = window_->statusLine();
+    EXPECT_TRUE(window_->rect().contains(status->geometry())) << "the status line is cut";
+    EXPECT_EQ(status->visibleRegion(), QRegion(status->rect())) << "part of the status line is hidden";
+}
+
 } // namespace
 } // namespace survey
