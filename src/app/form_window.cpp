@@ -149,10 +149,18 @@ FormWindow::FormWindow(FormActions actions, std::optional<std::string> mapBase, 
     grid_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     scroll->setWidget(form_);
-    // In a window smaller than the form, the entry or button in keyboard focus scrolls into view.
+    // In a window smaller than the form, the entry or button in keyboard focus scrolls into view, whole:
+    // ensureWidgetVisible would only bring an entry's text cursor into view, and at twice the scale the
+    // entry would stay cut at the window's edge. Its right edge first, then its left, so that of a widget
+    // wider than the window the start shows.
     connect(qApp, &QApplication::focusChanged, this, [this, scroll](QWidget*, QWidget* now) {
-        if (now && form_->isAncestorOf(now))
-            scroll->ensureWidgetVisible(now);
+        if (!now || !form_->isAncestorOf(now))
+            return;
+        const QRect shown(now->mapTo(form_, QPoint(0, 0)), now->size());
+        constexpr int margin = 20;
+        const int yMargin = shown.height() / 2 + margin;
+        scroll->ensureVisible(shown.right(), shown.center().y(), margin, yMargin);
+        scroll->ensureVisible(shown.left(), shown.center().y(), margin, yMargin);
     });
     recallEntries();
     fitScreen();

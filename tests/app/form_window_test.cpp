@@ -380,10 +380,10 @@ TEST_F(FormWindowTest, OnASmallScreenTheFormScrollsAndNothingIsCut) {
     }
 }
 
-// A 1024x600 screen at twice the scale leaves about 500x260 for the window: the form scrolls, and the
-// status line, wrapped to the window's width with its links, stays whole in view wherever the form is
-// scrolled to.
-TEST_F(FormWindowTest, AtASmallWindowSizeTheStatusLineIsWhollyInView) {
+// A 1024x600 screen at twice the scale leaves about 500x260 for the window: the form scrolls, the focused
+// entry or button scrolls wholly into view, and the status line, wrapped to the window's width with its
+// links, stays whole in view wherever the form is scrolled to.
+TEST_F(FormWindowTest, AtASmallWindowSizeTheStatusLineAndTheFocusedWidgetAreWhollyInView) {
     StatusLine* status = window_->statusLine();
     status->say(QStringLiteral("Profile Scan of Acme finished: 6 files in /home/crew/surveys/Acme, and the "
                                "archive Acme.zip beside it"),
@@ -401,6 +401,8 @@ TEST_F(FormWindowTest, AtASmallWindowSizeTheStatusLineIsWhollyInView) {
         EXPECT_EQ(status->visibleRegion(), QRegion(status->rect())) << "part of the status line is hidden";
         EXPECT_GE(status->height(), status->heightForWidth(status->width())) << "the wrapped text is cut";
         EXPECT_GE(status->geometry().top(), scroll->geometry().bottom());
+        const QRect inView(focused->mapTo(scroll->viewport(), QPoint(0, 0)), focused->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(inView)) << "the focused widget is cut";
         for (StatusLink* link : status->shownLinks())
             EXPECT_EQ(link->visibleRegion(), QRegion(link->rect())) << link->text().toStdString();
     }
