@@ -427,14 +427,14 @@ TEST_F(FormWindowTest, DuringAnActionTheFocusRestsWhereNoKeyActs) {
     auto* scan = child<QPushButton>("scan");
     scan->setFocus(Qt::TabFocusReason);
     QTest::keyClick(scan, Qt::Key_Return);
-    QTRY_VERIFY(waiting.load());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waiting.load(); }));
     QWidget* focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
     EXPECT_EQ(focused, window_->statusLine()->textLabel()) << focused->objectName().toStdString();
     QTest::keyClick(focused, Qt::Key_Space);
     EXPECT_EQ(window_->findChild<QMessageBox*>("aboutBox"), nullptr) << "a Space opened About over the wait";
     window_->cancelAction();
-    QTRY_VERIFY(!window_->actionRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->actionRunning(); }));
     EXPECT_EQ(QApplication::focusWidget(), scan) << "the focus does not come back";
 }
 

@@ -126,12 +126,15 @@ TEST_F(EndToEnd, TheRescanQuestionComesAfterTheEntriesAreCheckedAndReturnKeepsTh
 
     field("latitude")->setText(QStringLiteral("12.5"));
     QTest::mouseClick(button("scan"), Qt::LeftButton);
-    QTRY_VERIFY((question = window_->findChild<QMessageBox*>(QStringLiteral("replaceQuestion"))) &&
-                question->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return (question = window_->findChild<QMessageBox*>(QStringLiteral("replaceQuestion"))) &&
+               question->isVisible();
+    }));
     ASSERT_NE(question->defaultButton(), nullptr);
     EXPECT_EQ(question->defaultButton()->text(), "Cancel");
     QTest::keyClick(question, Qt::Key_Return);
-    QTRY_COMPARE(status(), QStringLiteral("Profile Scan not started: the files were kept"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return status() == QStringLiteral("Profile Scan not started: the files were kept"); }));
     EXPECT_EQ(filesOf(customerFolder()), kept);
 }
 
