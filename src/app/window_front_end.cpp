@@ -213,12 +213,7 @@ std::unique_ptr<FormWindow> createFormWindow(AppContext& context, std::ostream& 
         const std::vector<Refusal> refusals = formRefusals(form, context.state(), context.settings());
         if (refusals.empty())
             return std::nullopt;
-        std::vector<Entry> entries;
-        for (const Refusal& refusal : refusals)
-            if (refusal.entry)
-                entries.push_back(*refusal.entry);
-        if (!entries.empty())
-            form.markRefused(entries);
+        markRefusedEntries(form, refusals);
         return refusalText(refusals);
     };
     actions.customerWithResults = [&context](const std::string& typed) -> std::optional<std::string> {

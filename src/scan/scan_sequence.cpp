@@ -28,12 +28,7 @@ void refuseUnusableEntries(const SurveyState& state, FormView& form, const Setti
     std::vector<Refusal> refusals = formRefusals(form, state, settings);
     if (refusals.empty())
         return;
-    std::vector<Entry> entries;
-    for (const Refusal& refusal : refusals)
-        if (refusal.entry)
-            entries.push_back(*refusal.entry);
-    if (!entries.empty())
-        form.markRefused(entries);
+    markRefusedEntries(form, refusals);
     throw EntriesRefused(std::move(refusals));
 }
 

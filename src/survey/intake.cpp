@@ -90,6 +90,15 @@ std::int64_t readDepthRange(const std::string& text) {
     return *value;
 }
 
+void markRefusedEntries(FormView& form, const std::vector<Refusal>& refusals) {
+    std::vector<Entry> entries;
+    for (const Refusal& refusal : refusals)
+        if (refusal.entry)
+            entries.push_back(*refusal.entry);
+    if (!entries.empty())
+        form.markRefused(entries);
+}
+
 std::vector<Refusal> formRefusals(const FormView& form, const SurveyState& state, const Settings& settings,
                                   const std::filesystem::path& workingFolder) {
     SurveyState taken = state;

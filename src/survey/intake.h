@@ -36,6 +36,9 @@ void readFormEntries(const FormView& form, SurveyState& state);
 std::vector<Refusal> formRefusals(const FormView& form, const SurveyState& state, const Settings& settings,
                                   const std::filesystem::path& workingFolder = ".");
 
+/// Marks on `form` every entry that `refusals` names (the first gets the focus); nothing when none names one.
+void markRefusedEntries(FormView& form, const std::vector<Refusal>& refusals);
+
 /// The Depth Range entry's text read as a whole number; throws NumberEntryError otherwise (empty included).
 std::int64_t readDepthRange(const std::string& text);
 
