@@ -71,6 +71,14 @@ std::string mailSettings(const SmtpPeer& peer) {
            "\nca_file=" + testing::testCertificates().ca.string() + "\n";
 }
 
+// The mail values a last scan left and a report in the working folder, as Send Report finds them.
+void readyTheWorkingFolderReport(SurveyState& state) {
+    state.sender = "crew@example.com";
+    state.recipient = "office@example.com";
+    state.passCode = "pass word";
+    std::ofstream("profile.pdf", std::ios::binary) << "%PDF-1.4\n";
+}
+
 template <typename First> class MailWindow : protected First, public EndToEnd {
 protected:
     MailWindow() : EndToEnd(mailSettings(First::peer)) {}
@@ -124,11 +132,7 @@ TEST_F(SendReportWindow, MailsTheReportTheScanJustWrote) {
 
 TEST_F(WindowWithAWaitingReport, TheStatusLineCountsWaitingReportsUntilTheyAreSent) {
     EXPECT_EQ(status().toStdString(), "1 report waiting in the outbox");
-    context_->state().sender = "crew@example.com";
-    context_->state().recipient = "office@example.com";
-    context_->state().passCode = "pass word";
-
-    std::ofstream("profile.pdf", std::ios::binary) << "%PDF-1.4\n";
+    readyTheWorkingFolderReport(context_->state());
     QTest::mouseClick(button("email"), Qt::LeftButton);
     waitForTheAction();
     EXPECT_EQ(status().toStdString(),
@@ -142,10 +146,7 @@ TEST_F(WindowWithAWaitingReport, TheStatusLineCountsWaitingReportsUntilTheyAreSe
 // A report kept for later is news, not a failure: the status line says why and what happens next, in the
 // crew's words; the mail library's words go to the console only.
 TEST_F(MailServerAwayWindow, AKeptReportIsANoticeThatSaysWhy) {
-    context_->state().sender = "crew@example.com";
-    context_->state().recipient = "office@example.com";
-    context_->state().passCode = "pass word";
-    std::ofstream("profile.pdf", std::ios::binary) << "%PDF-1.4\n";
+    readyTheWorkingFolderReport(context_->state());
     QTest::mouseClick(button("email"), Qt::LeftButton);
     waitForTheAction();
     EXPECT_EQ(status().toStdString(),
@@ -157,10 +158,7 @@ TEST_F(MailServerAwayWindow, AKeptReportIsANoticeThatSaysWhy) {
 
 // Esc while the server holds its reply to the message: the transfer ends at once and the window goes on.
 TEST_F(StalledMailWindow, EscapeDuringTheTransferEndsTheSendAtOnce) {
-    context_->state().sender = "crew@example.com";
-    context_->state().recipient = "office@example.com";
-    context_->state().passCode = "pass word";
-    std::ofstream("profile.pdf", std::ios::binary) << "%PDF-1.4\n";
+    readyTheWorkingFolderReport(context_->state());
 
     QTest::mouseClick(button("email"), Qt::LeftButton);
     ASSERT_TRUE(stalling->waitForEvent("DATA", 10000)) << stalling->events().size();
@@ -179,10 +177,7 @@ TEST_F(StalledMailWindow, EscapeDuringTheTransferEndsTheSendAtOnce) {
 // Esc while the server has not yet greeted: nothing is sent, and nothing is kept to go out with the next
 // Send Report that the operator did not ask for.
 TEST_F(SilentMailWindow, EscapeBeforeTheGreetingKeepsNothingInTheOutbox) {
-    context_->state().sender = "crew@example.com";
-    context_->state().recipient = "office@example.com";
-    context_->state().passCode = "pass word";
-    std::ofstream("profile.pdf", std::ios::binary) << "%PDF-1.4\n";
+    readyTheWorkingFolderReport(context_->state());
 
     QTest::mouseClick(button("email"), Qt::LeftButton);
     ASSERT_TRUE(silent->waitForEvent("CONNECT", 10000));

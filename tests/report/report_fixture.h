@@ -94,6 +94,19 @@ protected:
 
     void writeReport() { writeSurveyReport(state_, settings_, clock_, out_); }
 
+    /// Writes the report of `customer` (in a folder of that name, with its figures), surveyed by `surveyor`
+    /// at `location`.
+    void writeReportFor(const std::string& customer, const std::string& surveyor,
+                        const std::string& location) {
+        state_.customer = customer;
+        state_.customerFolder = customer;
+        state_.surveyor = surveyor;
+        state_.locationName = location;
+        std::filesystem::create_directories(folder());
+        writeFigures();
+        writeReport();
+    }
+
     TempDir dir_;
     WorkingFolder working_;
     SurveyState state_;

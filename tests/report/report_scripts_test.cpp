@@ -53,14 +53,9 @@ std::string withoutDirectionMarks(std::string text) {
 
 class ScriptReport : public ReportFixture {
 protected:
+    using ReportFixture::writeReportFor;
     void writeReportFor(const Names& names) {
-        state_.customer = names.customer;
-        state_.customerFolder = names.customer;
-        state_.surveyor = names.surveyor;
-        state_.locationName = names.location;
-        std::filesystem::create_directories(folder());
-        writeFigures();
-        writeReport();
+        writeReportFor(names.customer, names.surveyor, names.location);
     }
 
     /// The installed font file of an embedded font, found by its PostScript name.

@@ -248,13 +248,7 @@ TEST_F(ReportFixture, TextsThatWouldRunOffThePageShrinkThenWrapInsideTheMargins)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        state_.customer = c.customer;
-        state_.customerFolder = c.customer;
-        state_.surveyor = c.surveyor;
-        state_.locationName = c.location;
-        std::filesystem::create_directories(folder());
-        writeFigures();
-        writeReport();
+        writeReportFor(c.customer, c.surveyor, c.location);
         const auto words = pdfWords(reportFile());
         for (const PdfWord& word : words) {
             EXPECT_GE(word.xMin, 10 - tolerance) << word.text;
