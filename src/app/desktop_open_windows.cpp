@@ -5,9 +5,10 @@
 
 namespace survey {
 
-bool openOnDesktop(const QUrl& url) {
-    // ShellExecute, beneath, fails when no program is associated with the address.
-    return QDesktopServices::openUrl(url);
+void openOnDesktop(const QUrl& url, NothingOpened nothingOpened) {
+    // ShellExecute, beneath, fails at once when no program is associated with the address.
+    if (!QDesktopServices::openUrl(url) && nothingOpened)
+        nothingOpened();
 }
 
 } // namespace survey

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -123,16 +124,10 @@ FormWindow::FormWindow(FormActions actions, std::optional<std::string> mapBase, 
     connect(buttons_[1], &QPushButton::clicked, this, &FormWindow::startScan);
     connect(buttons_[2], &QPushButton::clicked, this, &FormWindow::startSendReport);
     connect(buttons_[3], &QPushButton::clicked, this, [this] {
-        std::optional<QUrl> unopened;
-        runOnTheSpot("Geo-Location", [this, &unopened] {
-            unopened = geoPoint();
+        runOnTheSpot("Geo-Location", [this] {
+            geoPoint();
             return ActionOutcome{"Geo-Location: the web map was handed to the web browser", {}, false, {}};
         });
-        if (unopened)
-            sayNothingOpened(
-                QStringLiteral("Geo-Location: nothing opened the web map, as no web browser is set "
-                               "up on this desktop"),
-                unopened->toString());
     });
 
     if (actions_.sitePosition)
@@ -230,11 +225,9 @@ void FormWindow::openUserGuide() {
             StatusLine::Look::Failure);
         return;
     }
-    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(*guide));
-    if (actions_.openUrl && !actions_.openUrl(url))
-        sayNothingOpened(
-            QStringLiteral("Nothing opened the user guide, as no program on this desktop opens it"),
-            QString::fromStdString(*guide));
+    openAddress(QUrl::fromLocalFile(QString::fromStdString(*guide)),
+                QStringLiteral("Nothing opened the user guide, as no program on this desktop opens it"),
+                QString::fromStdString(*guide));
 }
 
 void FormWindow::addAboutButton(QLayout& row) {
@@ -283,10 +276,10 @@ void FormWindow::addStatusRow() {
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &FormWindow::cancelAction);
     connect(status_, &StatusLine::linkActivated, this, [this](const QString& link) {
-        if (actions_.openUrl && !actions_.openUrl(QUrl(link)))
-            sayNothingOpened(QStringLiteral("Nothing opened %1, as no program on this desktop opens it")
-                                 .arg(QUrl(link).toLocalFile()),
-                             QUrl(link).toLocalFile());
+        openAddress(QUrl(link),
+                    QStringLiteral("Nothing opened %1, as no program on this desktop opens it")
+                        .arg(QUrl(link).toLocalFile()),
+                    QUrl(link).toLocalFile());
     });
 }
 
@@ -411,13 +404,31 @@ void FormWindow::clear() {
     rememberEntries(false);
 }
 
-std::optional<QUrl> FormWindow::geoPoint() {
+void FormWindow::geoPoint() {
     if (!mapBase_)
         throw std::runtime_error("links/map_base is not configured; Geo-Location has no web map to open");
     const QUrl url = placeSearchUrl(*mapBase_, entry(Entry::locationName)->text());
-    if (actions_.openUrl && !actions_.openUrl(url))
-        return url;
-    return std::nullopt;
+    openAddress(
+        url,
+        QStringLiteral("Geo-Location: nothing opened the web map, as no web browser is set up on this "
+                       "desktop"),
+        url.toString());
+}
+
+void FormWindow::openAddress(const QUrl& url, const QString& nothingOpenedText, const QString& address) {
+    if (!actions_.openUrl)
+        return;
+    // Queued, so a verdict given at once follows the action's own outcome on the status line; and it may
+    // come after the window is gone.
+    actions_.openUrl(url, [window = QPointer<FormWindow>(this), nothingOpenedText, address] {
+        QMetaObject::invokeMethod(
+            window.data(),
+            [window, nothingOpenedText, address] {
+                if (window)
+                    window->sayNothingOpened(nothingOpenedText, address);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void FormWindow::sayNothingOpened(const QString& text, const QString& address) {

@@ -53,9 +53,9 @@ struct FormActions {
     /// with the refused entries marked on `form`; nothing when it would take them (or when the form is empty,
     /// which the scan itself answers). Asked before the question whether to replace earlier files.
     std::function<std::optional<std::string>(FormView& form)> refuseEntries;
-    /// Asks the desktop to open an address (Geo-Location's web map, a result folder); false when nothing
-    /// could be started for it.
-    std::function<bool(const QUrl&)> openUrl;
+    /// Asks the desktop to open an address (Geo-Location's web map, a result folder) without waiting; calls
+    /// its second argument, on the window thread, when nothing took it.
+    std::function<void(const QUrl&, std::function<void()>)> openUrl;
     /// The customer whose files a Profile Scan with this Customer Name entry would replace; nothing when it
     /// would replace none. The window asks before such a scan.
     std::function<std::optional<std::string>(const std::string& customerEntry)> customerWithResults;
@@ -119,7 +119,7 @@ public:
     void openUserGuide();
     /// Asks the desktop to open the web map's place search for the Location Name entry; its address when
     /// nothing opened it.
-    std::optional<QUrl> geoPoint();
+    void geoPoint();
 
     /// Return in an entry moves the focus to the next entry through these.
     void focusSurveyorName();
@@ -165,6 +165,9 @@ private:
     void showBusy(bool busy);
     void resetErrorLabel();
     /// Says on the status line that nothing opened `address`, and offers to copy it.
+    /// Hands `url` to the desktop; when nothing takes it, the status line says `nothingOpenedText` and offers
+    /// to copy `address`.
+    void openAddress(const QUrl& url, const QString& nothingOpenedText, const QString& address);
     void sayNothingOpened(const QString& text, const QString& address);
     void showPlaceholders();
     void showFallback(QLineEdit* field);

@@ -172,8 +172,9 @@ std::optional<std::string> installedUserGuide() {
 
 } // namespace
 
-std::unique_ptr<FormWindow> createFormWindow(AppContext& context, std::ostream& out,
-                                             std::function<bool(const QUrl&)> openUrl) {
+std::unique_ptr<FormWindow>
+createFormWindow(AppContext& context, std::ostream& out,
+                 std::function<void(const QUrl&, std::function<void()>)> openUrl) {
     FormActions actions;
     // Each action starts from values: a copy of the record as it stands now and the form's texts (in the
     // job's form); a scan's record comes back with its end and is kept here, on the window thread.

@@ -15,6 +15,6 @@ namespace survey {
 /// the status line and its diagnostic lines on `out`; Send Report mails profile.pdf; Geo-Location and the
 /// status line's folder link hand their address to `openUrl`.
 std::unique_ptr<FormWindow> createFormWindow(AppContext& context, std::ostream& out,
-                                             std::function<bool(const QUrl&)> openUrl);
+                                             std::function<void(const QUrl&, std::function<void()>)> openUrl);
 
 } // namespace survey

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "app/desktop_open.h"
 #include "support/environment_value.h"
@@ -36,22 +37,29 @@ TEST(DesktopOpen, NothingOpenedWhenTheOpenerHasNoProgramForTheAddress) {
         {"no program for the address", "exit 3", false},
         {"the program failed to start", "exit 4", false},
         {"a program still running in the foreground", "sleep 2", true},
+        {"a program in the foreground that fails later", "sleep 2; exit 3", true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        testing::TempDir dir;
-        fakeOpener(dir.path(), c.opener);
-        const testing::EnvironmentValue path("PATH", dir.path().string() + ":/usr/bin:/bin");
+    std::vector<testing::TempDir> dirs(std::size(cases));
+    std::vector<int> nothingOpened(std::size(cases), 0);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        fakeOpener(dirs[i].path(), cases[i].opener);
+        const testing::EnvironmentValue path("PATH", dirs[i].path().string() + ":/usr/bin:/bin");
         QElapsedTimer clock;
         clock.start();
-        EXPECT_EQ(openOnDesktop(QUrl("https://maps.example.com/maps/place/Marina Beach")), c.opened);
-        EXPECT_LT(clock.elapsed(), 4000) << "the form waited for the browser";
+        openOnDesktop(QUrl("https://maps.example.com/maps/place/Marina Beach"),
+                      [&, i] { ++nothingOpened[i]; });
+        EXPECT_LT(clock.elapsed(), 1000) << "the form waited for the opener";
+    }
+    // Every opener has ended by then, and the event loop has let each process delete itself.
+    QTest::qWait(3000);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(nothingOpened[i], cases[i].opened ? 0 : 1);
         std::string asked;
-        std::getline(std::ifstream(dir.path() / "asked"), asked);
+        std::getline(std::ifstream(dirs[i].path() / "asked"), asked);
         EXPECT_EQ(asked, "https://maps.example.com/maps/place/Marina%20Beach");
     }
-    // The opener still running ends meanwhile, and the event loop lets its process delete itself.
-    QTest::qWait(1500);
 }
 
 } // namespace

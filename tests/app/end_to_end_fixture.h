@@ -142,10 +142,10 @@ protected:
         fs::remove(rememberedEntriesFile(), ec);
         context_.emplace(loadSettingsFile(dir_.path() / "settings.ini"), 20261215,
                          std::make_unique<SleepPause>());
-        window_ = createFormWindow(*context_, console_, [this](const QUrl& url) {
-            opened_.push_back(url);
-            return true;
-        });
+        window_ =
+            createFormWindow(*context_, console_, [this](const QUrl& url, const std::function<void()>&) {
+                opened_.push_back(url);
+            });
         window_->show();
         window_->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));

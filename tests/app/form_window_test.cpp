@@ -46,9 +46,10 @@ protected:
             form.showError("Fill the form above to Proceed");
             return ActionOutcome{"Profile Scan stopped: every entry of the form is empty", {}, true, {}};
         });
-        actions_.openUrl = [this](const QUrl& url) {
+        actions_.openUrl = [this](const QUrl& url, const std::function<void()>& nothingOpened) {
             opened_.push_back(url);
-            return browserStarts_;
+            if (!browserStarts_)
+                nothingOpened();
         };
         window_ = std::make_unique<FormWindow>(actions_, "https://maps.example.com");
         window_->show();
@@ -580,6 +581,9 @@ TEST_F(FormWindowTest, ALinkNothingOpensSaysSoAndOffersToCopyTheAddress) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.open();
+        // The desktop's verdict comes through the event loop.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return status->plainText() == c.said; }, 2000))
+            << status->plainText().toStdString();
         EXPECT_EQ(status->plainText(), c.said);
         EXPECT_EQ(status->look(), StatusLine::Look::Failure);
         ASSERT_EQ(linkWords(status), QStringList{"Copy address"});
@@ -751,7 +755,8 @@ TEST_F(FormWindowTest, F1HandsTheUserGuideToTheDesktop) {
     EXPECT_EQ(opened_[0], QUrl::fromLocalFile("/usr/share/survey-form/user-guide.md"));
     browserStarts_ = false;
     QTest::keyClick(field(Entry::latitude), Qt::Key_F1);
-    EXPECT_EQ(window_->statusLine()->look(), StatusLine::Look::Failure);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return window_->statusLine()->look() == StatusLine::Look::Failure; }, 2000));
 }
 
 TEST_F(FormWindowTest, FourEntriesAreRememberedAndClearForgetsThem) {

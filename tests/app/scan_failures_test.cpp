@@ -279,7 +279,7 @@ TEST(ScanFailures, TheWindowLabelShowsTheTwoMessagesInTheErrorStyle) {
     settings.disconnectPause = settings.joinPause = std::chrono::milliseconds(0);
     AppContext context(std::move(settings), 1, std::make_unique<SleepPause>());
     std::ostringstream out;
-    const auto window = createFormWindow(context, out, [](const QUrl&) { return true; });
+    const auto window = createFormWindow(context, out, [](const QUrl&, const std::function<void()>&) {});
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     auto* label = window->findChild<QLabel*>("error");
